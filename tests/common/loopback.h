@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+// Small POSIX helpers for loopback peers in tests.
+namespace loopback {
+
+// A listening TCP socket on 127.0.0.1 with a kernel-chosen port.
+struct Listener {
+    explicit Listener(int backlog = 4);
+    ~Listener();
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    int Accept(int timeoutMs = 5000);  // -1 on time-out
+    int fd = -1;
+    unsigned short port = 0;
+};
+
+// A port on 127.0.0.1 where nothing listens (bound once, then released).
+unsigned short UnusedPort();
+bool SendAll(int fd, const std::string& bytes);
+// Reads until a line feed (not kept) or time-out; false on time-out or close.
+bool ReadLine(int fd, std::string* line, int timeoutMs = 5000);
+void CloseFd(int fd);
+
+}  // namespace loopback
