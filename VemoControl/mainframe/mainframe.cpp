@@ -1,0 +1,3 @@
+#include "mainframe/mainframe.h"
+
+MainFrame::MainFrame() : MainFrameGUI(_("Vemo Control")) {}

@@ -1,0 +1,207 @@
+#include "mainframe/mainframegui.h"
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/menu.h>
+#include <wx/panel.h>
+#include <wx/settings.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include "mainframe/bitmappanel.h"
+
+namespace {
+
+// The accelerator follows the translated label after a tab, so translators
+// never see (or break) it.
+wxString WithAccel(const wxString& label, const wxString& accel) {
+    return accel.empty() ? label : label + wxT("\t") + accel;
+}
+
+wxTextCtrl* CreateValueField(wxWindow* parent) {
+    auto* field = new wxTextCtrl(parent, wxID_ANY);
+    field->SetMinSize(wxSize(60, -1));
+    field->Disable();
+    return field;
+}
+
+}  // namespace
+
+MainFrameGUI::MainFrameGUI(const wxString& title)
+    : wxFrame(nullptr, wxID_ANY, title, wxDefaultPosition, wxSize(686, 682),
+              wxDEFAULT_FRAME_STYLE | wxTAB_TRAVERSAL) {
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_PROCESS_IDLE);
+    SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    CreateMenus();
+
+    mainSizer_ = new wxBoxSizer(wxVERTICAL);
+    mainSizer_->Add(CreateDisconnectedPanel(), 1, wxEXPAND);
+    mainSizer_->Add(CreateParamPanel(), 0, wxEXPAND);
+    mainSizer_->Add(CreateRatePanel(), 0, wxEXPAND);
+    mainSizer_->Add(CreateChartPanel(), 1, wxEXPAND);
+    SetSizer(mainSizer_);
+    Layout();
+}
+
+void MainFrameGUI::CreateMenus() {
+    auto* file = new wxMenu;
+    file->Append(wxID_OPEN, _("Load Parameters..."));
+    file->Append(wxID_SAVEAS, _("Save Parameters..."));
+    file->AppendSeparator();
+    file->Append(ID_COMM_SETUP, _("Communication Setup..."));
+    file->Append(ID_SYSTEM_PARAMETERS, _("System Parameters..."));
+    file->AppendSeparator();
+    file->Append(wxID_PRINT, WithAccel(_("&Print..."), wxT("Ctrl+P")),
+                 _("Print the current configuration"));
+    file->Append(wxID_PRINT_SETUP, _("Page &Setup..."), _("Adjust paper format and page margins"));
+    file->AppendSeparator();
+    file->Append(wxID_EXIT, WithAccel(_("&Quit"), wxT("Alt-F4")), _("Exit this program"));
+
+    auto* tools = new wxMenu;
+    tools->Append(ID_ENERGY_CALIBRATION, _("Energy Calibration..."));
+    tools->Append(ID_BACKGROUND_MEASUREMENT, _("Background Measurement..."));
+    tools->AppendSeparator();
+    tools->Append(ID_UPDATE_FIRMWARE, _("Update Firmware..."));
+    tools->Append(ID_SHOW_LOG_FILES, _("Show Log files"));
+    tools->AppendSeparator();
+    tools->Append(ID_CHANGE_LANGUAGE, _("Change Language..."));
+
+    auto* help = new wxMenu;
+    help->Append(wxID_ABOUT, _("&About..."), _("Show about dialog"));
+    help->Append(wxID_HELP, _("Help Contents..."));
+
+    auto* bar = new wxMenuBar;
+    bar->Append(file, _("&File"));
+    bar->Append(tools, _("Tools"));
+    bar->Append(help, _("&Help"));
+    SetMenuBar(bar);
+}
+
+wxPanel* MainFrameGUI::CreateDisconnectedPanel() {
+    disconnectedPanel_ = new wxPanel(this, wxID_ANY);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    disconnectedText_ = new wxStaticText(
+        disconnectedPanel_, wxID_ANY,
+        _("The device could not be connected.\nIt might be disconnected, not powered on, or the "
+          "communication setup is invalid."),
+        wxDefaultPosition, wxDefaultSize, wxALIGN_CENTRE_HORIZONTAL);
+    retryButton_ = new wxButton(disconnectedPanel_, ID_RETRY_CONNECTION, _("Retry Connection"));
+    commSetupButton_ = new wxButton(disconnectedPanel_, ID_COMM_SETUP, _("Communication Setup..."));
+
+    auto* buttons = new wxBoxSizer(wxHORIZONTAL);
+    buttons->Add(retryButton_, 0, wxALL, 5);
+    buttons->Add(commSetupButton_, 0, wxALL, 5);
+
+    sizer->AddStretchSpacer();
+    sizer->Add(disconnectedText_, 0, wxALL | wxALIGN_CENTRE_HORIZONTAL, 10);
+    sizer->Add(buttons, 0, wxALL | wxALIGN_CENTRE_HORIZONTAL, 5);
+    sizer->AddStretchSpacer();
+    disconnectedPanel_->SetSizer(sizer);
+    return disconnectedPanel_;
+}
+
+wxPanel* MainFrameGUI::CreateParamPanel() {
+    paramPanel_ = new wxPanel(this, wxID_ANY);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, paramPanel_, _("Operational Parameters"));
+    wxWindow* parent = box->GetStaticBox();
+
+    auto* grid = new wxFlexGridSizer(3, 8, 2, 0);
+    const auto header = [&](const wxString& text) {
+        auto* label = new wxStaticText(parent, wxID_ANY, text);
+        grid->Add(label, 0, wxALIGN_CENTRE_HORIZONTAL | wxALIGN_BOTTOM | wxLEFT | wxRIGHT, 4);
+        return label;
+    };
+    grid->AddSpacer(0);
+    energyHeader_ = header(_("Energy"));
+    dotsHeader_ = header(wxEmptyString);
+    keVHeader_ = header(_("[keV]"));
+    header(_("Bkg [cps]"));
+    header(_("Smooth [s]"));
+    header(_("Range [cps/V]"));
+    outputHeader_ = header(_("Output"));
+    CreateParamRow(parent, grid, 0);
+    CreateParamRow(parent, grid, 1);
+
+    box->Add(grid, 0, wxALL, 5);
+    changeParamsButton_ = new wxButton(paramPanel_, ID_CHANGE_PARAMETERS, _("Change Parameters..."));
+    sizer->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    sizer->Add(changeParamsButton_, 0, wxALL, 8);
+    paramPanel_->SetSizer(sizer);
+    return paramPanel_;
+}
+
+void MainFrameGUI::CreateParamRow(wxWindow* parent, wxSizer* grid, int channel) {
+    ParamRow& row = paramRow_[channel];
+    row.label = new wxStaticText(parent, wxID_ANY, channel == 0 ? _("Channel A:") : _("Channel B:"));
+    row.lowerLevel = CreateValueField(parent);
+    row.dots = new wxStaticText(parent, wxID_ANY, wxT(".."));
+    row.upperLevel = CreateValueField(parent);
+    row.bkg = CreateValueField(parent);
+    row.smooth = CreateValueField(parent);
+    row.range = CreateValueField(parent);
+    row.output = new wxCheckBox(parent, channel == 0 ? ID_ANOUT1 : ID_ANOUT2,
+                                channel == 0 ? _("AnOut1") : _("AnOut2"));
+    row.output->Disable();
+
+    const int cell = wxLEFT | wxRIGHT | wxALIGN_CENTRE_VERTICAL;
+    grid->Add(row.label, 0, cell, 4);
+    grid->Add(row.lowerLevel, 0, cell, 4);
+    grid->Add(row.dots, 0, cell | wxALIGN_CENTRE_HORIZONTAL, 2);
+    grid->Add(row.upperLevel, 0, cell, 4);
+    grid->Add(row.bkg, 0, cell, 4);
+    grid->Add(row.smooth, 0, cell, 4);
+    grid->Add(row.range, 0, cell, 4);
+    grid->Add(row.output, 0, cell, 4);
+}
+
+wxPanel* MainFrameGUI::CreateRatePanel() {
+    ratePanel_ = new wxPanel(this, wxID_ANY);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    auto* rates = new wxBoxSizer(wxHORIZONTAL);
+    for (int channel = 0; channel < 2; ++channel) {
+        rateLabel_[channel] = new wxStaticText(ratePanel_, wxID_ANY,
+                                               channel == 0 ? _("Channel A:") : _("Channel B:"));
+        rateText_[channel] =
+            new wxStaticText(ratePanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                             wxALIGN_RIGHT | wxST_NO_AUTORESIZE | wxBORDER_STATIC);
+        rates->Add(rateLabel_[channel], 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 8);
+        rates->Add(rateText_[channel], 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 16);
+    }
+
+    auto* status = new wxBoxSizer(wxHORIZONTAL);
+    statusText_ = new wxStaticText(ratePanel_, wxID_ANY, _("Status"));
+    initDeviceButton_ = new wxButton(ratePanel_, ID_INIT_DEVICE, _("Init Device!"));
+    status->Add(statusText_, 1, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 8);
+    status->Add(initDeviceButton_, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 8);
+
+    sizer->Add(rates, 0, wxEXPAND | wxTOP | wxBOTTOM, 6);
+    sizer->Add(status, 0, wxEXPAND | wxBOTTOM, 6);
+    ratePanel_->SetSizer(sizer);
+    return ratePanel_;
+}
+
+wxPanel* MainFrameGUI::CreateChartPanel() {
+    chartPanel_ = new wxPanel(this, wxID_ANY);
+    auto* sizer = new wxBoxSizer(wxVERTICAL);
+    stripChart_ = new BitmapPanel(chartPanel_);
+    stripChart_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
+    stripChart_->SetMinSize(wxSize(600, 200));
+
+    auto* legend = new wxBoxSizer(wxHORIZONTAL);
+    maxRangeLabel_ = new wxStaticText(chartPanel_, wxID_ANY, _("Max Range:"));
+    legend_[0] = new wxStaticText(chartPanel_, wxID_ANY, wxT("ChA: ????"));
+    legend_[0]->SetForegroundColour(wxColour(0, 192, 0));
+    legend_[1] = new wxStaticText(chartPanel_, wxID_ANY, wxT("ChB: ????"));
+    legend_[1]->SetForegroundColour(wxColour(0, 0, 255));
+    legend->Add(maxRangeLabel_, 0, wxRIGHT, 12);
+    legend->Add(legend_[0], 0, wxRIGHT, 12);
+    legend->Add(legend_[1], 0, 0, 0);
+
+    sizer->Add(stripChart_, 1, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
+    sizer->Add(legend, 0, wxALL, 8);
+    chartPanel_->SetSizer(sizer);
+    return chartPanel_;
+}

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <wx/frame.h>
+
+class BitmapPanel;
+class wxBoxSizer;
+class wxButton;
+class wxCheckBox;
+class wxPanel;
+class wxStaticText;
+class wxTextCtrl;
+
+// Layout of the main window: menus, the disconnected panel and the three
+// panels of the connected view. It only creates and arranges controls;
+// MainFrame gives them life.
+class MainFrameGUI : public wxFrame {
+public:
+    // Command identifiers the main window's event table binds. The file,
+    // help and about commands use the toolkit's standard identifiers.
+    enum {
+        ID_COMM_SETUP = 2000,
+        ID_SYSTEM_PARAMETERS = 2001,
+        ID_ENERGY_CALIBRATION = 2002,
+        ID_BACKGROUND_MEASUREMENT = 2003,
+        ID_UPDATE_FIRMWARE = 2004,
+        ID_SHOW_LOG_FILES = 2005,
+        ID_CHANGE_LANGUAGE = 2006,
+        ID_RETRY_CONNECTION = 2007,
+        ID_ANOUT1 = 2008,
+        ID_ANOUT2 = 2009,
+        ID_CHANGE_PARAMETERS = 2010,
+        ID_INIT_DEVICE = 2011,
+    };
+
+    explicit MainFrameGUI(const wxString& title);
+
+protected:
+    // One row of the operational parameter grid (channel A or B).
+    struct ParamRow {
+        wxStaticText* label = nullptr;
+        wxTextCtrl* lowerLevel = nullptr;
+        wxStaticText* dots = nullptr;
+        wxTextCtrl* upperLevel = nullptr;
+        wxTextCtrl* bkg = nullptr;
+        wxTextCtrl* smooth = nullptr;
+        wxTextCtrl* range = nullptr;
+        wxCheckBox* output = nullptr;
+    };
+
+    wxBoxSizer* mainSizer_ = nullptr;
+
+    wxPanel* disconnectedPanel_ = nullptr;
+    wxStaticText* disconnectedText_ = nullptr;
+    wxButton* retryButton_ = nullptr;
+    wxButton* commSetupButton_ = nullptr;
+
+    wxPanel* paramPanel_ = nullptr;
+    wxStaticText* energyHeader_ = nullptr;
+    wxStaticText* dotsHeader_ = nullptr;
+    wxStaticText* keVHeader_ = nullptr;
+    wxStaticText* outputHeader_ = nullptr;
+    ParamRow paramRow_[2];
+    wxButton* changeParamsButton_ = nullptr;
+
+    wxPanel* ratePanel_ = nullptr;
+    wxStaticText* rateLabel_[2] = {nullptr, nullptr};
+    wxStaticText* rateText_[2] = {nullptr, nullptr};
+    wxStaticText* statusText_ = nullptr;
+    wxButton* initDeviceButton_ = nullptr;
+
+    wxPanel* chartPanel_ = nullptr;
+    BitmapPanel* stripChart_ = nullptr;
+    wxStaticText* maxRangeLabel_ = nullptr;
+    wxStaticText* legend_[2] = {nullptr, nullptr};
+
+private:
+    void CreateMenus();
+    wxPanel* CreateDisconnectedPanel();
+    wxPanel* CreateParamPanel();
+    void CreateParamRow(wxWindow* parent, wxSizer* grid, int channel);
+    wxPanel* CreateRatePanel();
+    wxPanel* CreateChartPanel();
+};
