@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/appbase.h"
+
+// The application object of Vemo Control.
+class App : public AppBase {
+public:
+    bool OnInit() override;
+    wxFrame* CreateMainFrame() override;
+};

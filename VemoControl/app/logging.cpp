@@ -1,0 +1,99 @@
+#include "app/logging.h"
+
+#include <wx/datetime.h>
+#include <wx/filename.h>
+#include <wx/translation.h>
+#include <wx/utils.h>
+
+#include "app/appbase.h"
+#include "app/logchain.h"
+#include "util/wruntimeerror.h"
+
+const wchar_t* const kProgramVersion = L"1.2.0";
+const int kProgramBuild = 310;
+
+namespace {
+Logging* g_instance = nullptr;
+LogChain* g_chain = nullptr;
+
+// Writes records to the log file, flushing after every line; characters the
+// locale cannot represent make the line go out as UTF-8.
+class FileTarget : public wxLogStderr {
+public:
+    explicit FileTarget(FILE* fp) : wxLogStderr(fp, wxConvWhateverWorks), fp_(fp) {}
+
+protected:
+    void DoLogText(const wxString& message) override {
+        wxLogStderr::DoLogText(message);
+        fflush(fp_);
+    }
+
+private:
+    FILE* fp_;
+};
+}  // namespace
+
+wxString Logging::FileName(const wxString& folder, const wxString& logName, int n) {
+    return folder + logName + (n > 0 ? wxString::Format("%d", n) : wxString()) + ".log";
+}
+
+void Logging::Rotate(const wxString& folder, const wxString& logName) {
+    for (int n = 8; n >= 0; --n) {
+        const wxString from = FileName(folder, logName, n);
+        if (wxFileName::FileExists(from))
+            wxRenameFile(from, FileName(folder, logName, n + 1), true);
+    }
+}
+
+wxString Logging::GetLogFolder() {
+    const wxString folder = GetRootFolder(kAppName) + "Logs/";
+    if (!wxFileName::DirExists(folder)) {
+        wxLogNull noToolkitMessages;
+        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT);
+    }
+    return folder;
+}
+
+Logging::Logging(const wxString& logName) {
+    if (g_instance)
+        throw std::runtime_error("Cannot create second instance of class Logging");
+    if (logName.empty()) {
+        g_instance = this;
+        return;
+    }
+    const wxString folder = GetLogFolder();
+    {
+        wxLogNull noRenameMessages;
+        Rotate(folder, logName);
+    }
+    const wxString path = FileName(folder, logName, 0);
+    {
+        wxLogNull noOpenMessage;
+        file_.Open(path, "w");
+    }
+    if (!file_.IsOpened())
+        throw wruntime_error(wxString::Format(_("Could not open log file %s"), path));
+    delete g_chain;
+    g_chain = new LogChain(new FileTarget(file_.fp()));
+    g_instance = this;
+}
+
+Logging::~Logging() {
+    g_instance = nullptr;
+    if (file_.IsOpened()) {
+        delete g_chain;
+        g_chain = nullptr;
+        file_.Close();
+    }
+}
+
+void Logging::WriteLine(const wxString& message) {
+    if (!g_instance || !g_chain)
+        return;
+    g_chain->WriteToFile(wxLOG_Info, message, wxLogRecordInfo(__FILE__, __LINE__, "Logging::WriteLine", nullptr));
+}
+
+wxString LogHeaderText() {
+    return wxString::Format("Log started on %s by %s V%s Build %d on %s\n", wxDateTime::Now().Format("%Y-%m-%d"),
+                            kAppName, kProgramVersion, kProgramBuild, wxGetOsDescription());
+}
