@@ -1,0 +1,24 @@
+#include "mainframe/paramslayout.h"
+
+#include <wx/intl.h>
+
+ParamsLayout ParamsLayoutFor(int detectorType) {
+    ParamsLayout layout;
+    layout.showEnergy = detectorType != 3 && detectorType != 4;
+    layout.channelRows = detectorType == 0 || detectorType == 2;
+    layout.showRateB = layout.channelRows;
+    return layout;
+}
+
+wxString ParamsRowLabel(const ParamsLayout& layout, int channel) {
+    if (layout.channelRows)
+        return channel == 0 ? _("Channel A:") : _("Channel B:");
+    return channel == 0 ? _("AnOut 1:") : _("AnOut 2:");
+}
+
+wxString AnalogOutputName(int channel, bool enableA, bool enableB) {
+    const bool enabled = channel == 0 ? enableA : enableB;
+    if (!enabled)
+        return _("Off");
+    return channel == 1 && enableA ? wxString(wxT("AnOut 2")) : wxString(wxT("AnOut 1"));
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <wx/string.h>
+
+// How the parameter panel and the count-rate panel adapt to the fitted
+// detector head. Types 0 and 2 count two energy windows that may each drive
+// an analog output; SiPM heads (1, 4) drive both outputs from their energy
+// window; the PrepProbe (3) has no energy windows.
+struct ParamsLayout {
+    bool showEnergy = true;       // energy header and level columns
+    bool channelRows = true;      // "Channel A:"/"Channel B:" and the output column,
+                                  // otherwise "AnOut 1:"/"AnOut 2:" and outputs always on
+    bool showRateB = true;        // channel B's rate
+};
+
+ParamsLayout ParamsLayoutFor(int detectorType);
+
+// Row label of channel 0 (A) or 1 (B) for a layout.
+wxString ParamsRowLabel(const ParamsLayout& layout, int channel);
+
+// Name of the analog output a channel drives: A is "AnOut 1" when enabled;
+// B is "AnOut 2" when A is enabled too, else "AnOut 1"; a disabled channel
+// is "Off". The output names are device labels and not translated.
+wxString AnalogOutputName(int channel, bool enableA, bool enableB);

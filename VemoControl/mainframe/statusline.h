@@ -1,0 +1,31 @@
+#pragma once
+
+#include <wx/string.h>
+
+// The device status bits the main window reports, with the rule for the
+// "Init Device!" button. Kept free of windows so it can be tested alone.
+namespace StatusLine {
+
+enum Flag : int {
+    FpgaInterfaceError = 0x0020,
+    WatchdogAlert = 0x0040,
+    DacNotReady = 0x0080,
+    DetectorError = 0x0100,
+    ParametersDamaged = 0x8000,
+};
+
+// What happens to the "Init Device!" button when the line is rebuilt.
+enum class InitButton { Hide, Show, Keep };
+
+struct Line {
+    wxString text;
+    bool ok = true;  // dark green when true, red otherwise
+    InitButton initButton = InitButton::Keep;
+};
+
+// The status line for a status word: "Device status: OK" for 0, otherwise the
+// texts of the set bits in a fixed order joined by ", ". Bits without a text
+// add nothing, so the line may be empty.
+Line Build(int flags);
+
+}  // namespace StatusLine
