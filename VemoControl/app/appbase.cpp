@@ -110,18 +110,10 @@ bool AppBase::OnInit() {
 }
 
 void AppBase::SetLanguage(const wxString& code) {
-    const int language = FindLanguageForCode(code);
-    wxLogNull noLocaleWarnings;  // a locale the system lacks still gets its catalogue
     locale_.reset();
-    locale_ = std::make_unique<wxLocale>();
-    locale_->Init(language, wxLOCALE_LOAD_DEFAULT);
-    if (!locale_->AddCatalog("VemoControl")) {
-        locale_.reset();
-        locale_ = std::make_unique<wxLocale>();
-        locale_->Init(wxLANGUAGE_ENGLISH, wxLOCALE_LOAD_DEFAULT);
-        return;
-    }
-    if (code.empty())
+    bool loaded = false;
+    locale_ = MakeLocale(code, &loaded);
+    if (loaded && code.empty())
         wxConfigBase::Get()->Write("LastUsed/Language", locale_->GetCanonicalName());
 }
 

@@ -1,6 +1,7 @@
 #include "app/language.h"
 
 #include <wx/intl.h>
+#include <wx/log.h>
 
 int FindLanguageForCode(const wxString& code) {
     if (code.empty())
@@ -16,4 +17,17 @@ int FindLanguageForCode(const wxString& code) {
             byPrefix = info->Language;
     }
     return byPrefix == wxLANGUAGE_UNKNOWN ? wxLANGUAGE_ENGLISH : byPrefix;
+}
+
+std::unique_ptr<wxLocale> MakeLocale(const wxString& code, bool* loaded) {
+    wxLogNull noLocaleWarnings;  // a locale the system lacks still gets its catalogue
+    auto locale = std::make_unique<wxLocale>();
+    locale->Init(FindLanguageForCode(code), wxLOCALE_LOAD_DEFAULT);
+    *loaded = locale->AddCatalog("VemoControl");
+    if (*loaded)
+        return locale;
+    locale.reset();  // the toolkit keeps one current locale: drop it before the next
+    locale = std::make_unique<wxLocale>();
+    locale->Init(wxLANGUAGE_ENGLISH, wxLOCALE_LOAD_DEFAULT);
+    return locale;
 }
