@@ -1,0 +1,250 @@
+#include "teskprotocol/protocolthread.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <wx/translation.h>
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
+#include "teskprotocol/devicetext.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr const char* kSource = "teskprotocol";
+constexpr const char* kRunFunction = "TeskProtocol::ProtocolThread::run";
+constexpr size_t kPieceCapacity = 399;
+
+void NameThisThread() {
+#ifdef __linux__
+    // Lets a profiler or the benchmark find the thread's CPU time.
+    pthread_setname_np(pthread_self(), "vemo-protocol");
+#endif
+}
+
+std::string Utf8(const wxString& text) {
+    const wxScopedCharBuffer buffer = text.utf8_str();
+    return std::string(buffer.data(), buffer.length());
+}
+
+}  // namespace
+
+TeskProtocol::ProtocolThread::ProtocolThread(std::unique_ptr<Connection::Conn> connection,
+                                             const std::string& deviceTypeName)
+    : connection_(std::move(connection)), name_(FromDeviceText(deviceTypeName)) {}
+
+TeskProtocol::ProtocolThread::~ProtocolThread() {
+    {
+        std::lock_guard<std::mutex> lock(exchangeLock_);
+        stop_.store(true, std::memory_order_release);
+    }
+    requestCondition_.notify_all();
+    if (thread_.joinable())
+        thread_.join();
+}
+
+void TeskProtocol::ProtocolThread::Start() {
+    thread_ = std::thread(&ProtocolThread::Run, this);
+}
+
+void TeskProtocol::ProtocolThread::SendAndExpectAnswer(std::string& command, unsigned timeoutMs) {
+    std::lock_guard<std::mutex> turn(requestLock_);
+    if (stop_.load(std::memory_order_acquire))
+        ThrowTerminated();
+    std::unique_lock<std::mutex> lock(exchangeLock_);
+    // An answer that arrived for a caller who gave up is not ours: start clean.
+    request_ = command;
+    requestPending_ = true;
+    answer_.clear();
+    answerReady_ = false;
+    requestCondition_.notify_one();
+    const bool done = exchangeCondition_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                                  [this] { return answerReady_ || finished_; });
+    if (done) {
+        command = std::move(answer_);
+        answer_.clear();
+        answerReady_ = false;
+        return;
+    }
+    if (!errorMessage_.empty())
+        throw std::runtime_error(Utf8(errorMessage_));
+    VEMO_LOG(kSource, "TeskProtocol::ProtocolThread::SendAndExpectAnswer")("timeout for command %s",
+                                                                          FromDeviceText(command));
+    throw wruntime_error(_("timeout for command ") + FromDeviceText(command));
+}
+
+std::string TeskProtocol::ProtocolThread::PopActualDataLine() {
+    if (stop_.load(std::memory_order_acquire))
+        ThrowTerminated();
+    std::string line;
+    fifo_.Pop(&line);
+    return line;
+}
+
+void TeskProtocol::ProtocolThread::ThrowTerminated() {
+    wxString message;
+    {
+        std::lock_guard<std::mutex> lock(exchangeLock_);
+        message = errorMessage_;
+    }
+    throw wruntime_error(message.empty() ? wxString(_("Protocol thread has terminated!")) : message);
+}
+
+void TeskProtocol::ProtocolThread::Run() {
+    NameThisThread();
+    try {
+        Loop();
+    } catch (const std::exception& e) {
+        Fail(wruntime_error::FromWhat(e));
+    } catch (...) {
+        Fail("Unknown C++ exception");
+    }
+    Finish();
+}
+
+void TeskProtocol::ProtocolThread::Loop() {
+    {
+        std::lock_guard<std::mutex> lock(exchangeLock_);
+        finished_ = false;
+    }
+    connection_->FlushReceiveBuffer(kFlushTimeoutMs);
+    idle_ = true;
+    while (!stop_.load(std::memory_order_acquire)) {
+        if (!idle_)
+            ReceiveAnswer();
+        else if (SendPendingRequest())
+            idle_ = false;
+        else
+            WatchIdle();
+    }
+    Shutdown();
+}
+
+bool TeskProtocol::ProtocolThread::SendPendingRequest() {
+    std::lock_guard<std::mutex> lock(exchangeLock_);
+    if (!requestPending_)
+        return false;
+    // Sent under the lock: a caller handing over the next request waits for
+    // at most this one Send.
+    const std::string line = request_ + "\n";
+    connection_->Send(line.data(), line.size());
+    request_.clear();
+    requestPending_ = false;
+    return true;
+}
+
+void TeskProtocol::ProtocolThread::WatchIdle() {
+    char first = 0;
+    if (!connection_->PollByte(&first))
+        return;
+    std::string line;
+    if (first != '\n') {
+        line.assign(1, first);
+        try {
+            ReadLine(line, kIdleLineTimeoutMs);
+        } catch (...) {
+            VEMO_LOG(kSource, kRunFunction)("Exception while waiting for idle message, answer so far: %s",
+                                            line.empty() ? wxString("empty!") : FromDeviceText(line));
+            throw;
+        }
+    }
+    DispatchIdleLine(line);
+}
+
+void TeskProtocol::ProtocolThread::ReceiveAnswer() {
+    std::string line;
+    ReadLine(line, kAnswerLineTimeoutMs);
+    if (!line.empty() && line[0] == '@') {
+        PushActualData(std::move(line));
+        return;
+    }
+    if (!line.empty() && line[0] == '#') {
+        LogDeviceMessage(line);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(exchangeLock_);
+        answer_ = std::move(line);
+        answerReady_ = true;
+    }
+    exchangeCondition_.notify_all();
+    idle_ = true;
+    WaitForFollowUp();
+}
+
+void TeskProtocol::ProtocolThread::WaitForFollowUp() {
+    // The caller that just got its answer often sends the next command at once
+    // (a parameter set is read as a series); don't let it wait for a poll.
+    std::unique_lock<std::mutex> lock(exchangeLock_);
+    requestCondition_.wait_for(lock, std::chrono::milliseconds(kLingerMs), [this] {
+        return requestPending_ || stop_.load(std::memory_order_acquire);
+    });
+}
+
+void TeskProtocol::ProtocolThread::ReadLine(std::string& line, uint16_t timeoutMs) {
+    char piece[kPieceCapacity + 1];
+    for (;;) {
+        size_t count = 0;
+        try {
+            count = connection_->Receive(piece, kPieceCapacity, timeoutMs);
+        } catch (const Connection::Timeout&) {
+            line += piece;  // Receive leaves what it got zero-terminated
+            throw;
+        }
+        line.append(piece, count);
+        if (count < kPieceCapacity)
+            break;
+    }
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+}
+
+void TeskProtocol::ProtocolThread::DispatchIdleLine(const std::string& line) {
+    if (!line.empty() && line[0] == '@') {
+        if (line.find('@', 1) != std::string::npos)
+            VEMO_LOG(kSource, kRunFunction)("%s%s", _("Corrupted actual data: "), FromDeviceText(line));
+        PushActualData(line);
+    } else if (!line.empty() && line[0] == '#') {
+        LogDeviceMessage(line);
+    } else {
+        VEMO_LOG(kSource, kRunFunction)("%s%s", _("Unexpected response: "), FromDeviceText(line));
+    }
+}
+
+void TeskProtocol::ProtocolThread::PushActualData(std::string line) {
+    if (!fifo_.Push(std::move(line)))
+        throw std::runtime_error("FIFO overflow");
+}
+
+void TeskProtocol::ProtocolThread::LogDeviceMessage(const std::string& line) {
+    VEMO_LOG(kSource, kRunFunction)("%s", FromDeviceText(line.substr(1)));
+}
+
+void TeskProtocol::ProtocolThread::Shutdown() {
+    // Silence the device so the next connection starts from a quiet line; the
+    // answers are read only to keep the exchange in step.
+    char discarded[kPieceCapacity + 1];
+    for (const char* command : {"!DIAG 0\n", "!SR 0\n"}) {
+        connection_->Send(command, std::char_traits<char>::length(command));
+        connection_->Receive(discarded, kPieceCapacity, kAnswerLineTimeoutMs);
+    }
+}
+
+void TeskProtocol::ProtocolThread::Fail(const wxString& reason) {
+    {
+        std::lock_guard<std::mutex> lock(exchangeLock_);
+        errorMessage_ = wxString::Format(_("Error with device %s: %s"), name_, reason);
+    }
+    VEMO_LOG(kSource, kRunFunction)("Protocol thread loop terminated with error");
+    VEMO_LOG(kSource, kRunFunction)("%s", reason);
+    stop_.store(true, std::memory_order_release);
+}
+
+void TeskProtocol::ProtocolThread::Finish() {
+    {
+        std::lock_guard<std::mutex> lock(exchangeLock_);
+        finished_ = true;
+    }
+    exchangeCondition_.notify_all();
+}

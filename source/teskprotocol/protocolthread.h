@@ -1,0 +1,90 @@
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <wx/string.h>
+
+#include "teskprotocol/actualdatafifo.h"
+#include "teskprotocol/teskprotocol.h"
+
+// The connection's only user once the device is identified. Between requests
+// it watches the connection in short polls (about 10 ms) for lines the device
+// sends on its own: "@" live data goes into the FIFO, "#" device messages into
+// the log. A request handed over is sent as soon as the thread is free: it is
+// checked after every poll, and right after an answer the thread waits on a
+// condition for the next request before polling again, so back-to-back
+// exchanges never wait for a poll.
+//
+// Lock order for callers: request lock, then exchange lock. The thread takes
+// only the exchange lock.
+//
+// The thread is joined by the destructor (not detached): after the join no
+// code of the thread can touch the object, so destruction cannot race with
+// the loop's last steps.
+class TeskProtocol::ProtocolThread : private noncopyable {
+public:
+    ProtocolThread(std::unique_ptr<Connection::Conn> connection, const std::string& deviceTypeName);
+    // Sets the stop flag and waits for the loop's end; the loop silences the
+    // device ("!DIAG 0", "!SR 0") before it ends. A dead connection ends the
+    // loop through its time-outs.
+    ~ProtocolThread();
+
+    void Start();
+
+    // Any thread. Hands command (no line feed) to the thread and waits up to
+    // timeoutMs for the answer line, which replaces command. Throws
+    // wruntime_error on a time-out or when the thread has ended; the answer
+    // is empty when the thread ended while this caller waited.
+    void SendAndExpectAnswer(std::string& command, unsigned timeoutMs);
+
+    // Consumer side of the FIFO (one thread only).
+    std::string PopActualDataLine();
+
+    // Time-outs of the loop, in milliseconds.
+    static constexpr uint16_t kFlushTimeoutMs = 1000;
+    static constexpr uint16_t kIdleLineTimeoutMs = 1000;
+    static constexpr uint16_t kAnswerLineTimeoutMs = 3000;
+    // How long the thread waits for a follow-up request after an answer.
+    static constexpr unsigned kLingerMs = 3;
+
+private:
+    void Run();
+    void Loop();
+    bool SendPendingRequest();
+    void WaitForFollowUp();
+    void WatchIdle();
+    void ReceiveAnswer();
+    void ReadLine(std::string& line, uint16_t timeoutMs);
+    void DispatchIdleLine(const std::string& line);
+    void PushActualData(std::string line);
+    void LogDeviceMessage(const std::string& line);
+    void Shutdown();
+    void Fail(const wxString& reason);
+    void Finish();
+    [[noreturn]] void ThrowTerminated();
+
+    std::unique_ptr<Connection::Conn> connection_;
+    const wxString name_;
+    std::atomic<bool> stop_{false};
+    bool idle_ = true;           // the loop's state; the thread's own
+
+    std::mutex requestLock_;
+    std::mutex exchangeLock_;
+    // Guarded by exchangeLock_:
+    std::condition_variable exchangeCondition_;  // answer stored, loop finished
+    std::condition_variable requestCondition_;   // request handed over, stop
+    bool finished_ = false;
+    wxString errorMessage_;
+    std::string request_;
+    bool requestPending_ = false;
+    std::string answer_;
+    bool answerReady_ = false;
+
+    ActualDataFifo fifo_;
+    std::thread thread_;
+};

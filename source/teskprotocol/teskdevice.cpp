@@ -1,0 +1,163 @@
+#include "teskprotocol/teskdevice.h"
+
+#include <algorithm>
+#include <locale>
+#include <sstream>
+#include <stdexcept>
+
+#include "teskprotocol/devicetext.h"
+#include "teskprotocol/teskdeviceactualdata.h"
+#include "teskprotocol/teskdevicelistener.h"
+#include "teskprotocol/teskdeviceparameters.h"
+
+namespace {
+
+wxString RevisionText(int32_t version) {
+    return wxString::Format("Rev %d.%02d", version / 100, version % 100);
+}
+
+}  // namespace
+
+TeskDevice::TeskDevice(std::unique_ptr<Connection::Conn> connection)
+    : protocol_(std::make_unique<TeskProtocol>(std::move(connection))) {
+    // A watchdog left on by an earlier session would reset the device while
+    // this one reads its parameters.
+    protocol_->SetParameter("WATCHDOG", 0);
+}
+
+TeskDevice::~TeskDevice() {
+    const std::vector<Listener*> attached = listeners_;
+    for (Listener* listener : attached) {
+        if (!IsListening(listener))
+            continue;  // gone while an earlier one was told
+        listener->OnDeviceClosed();
+        if (IsListening(listener)) {
+            listener->device_ = nullptr;
+            RemoveListener(listener);
+        }
+    }
+    for (const char* name : {"DIAG", "SR", "WATCHDOG"}) {
+        try {
+            protocol_->SetParameter(name, 0);
+        } catch (...) {
+            // The device may already be gone; closing goes on regardless.
+        }
+    }
+}
+
+void TeskDevice::WriteSystemParameters(const Parameters& parameters) {
+    if (!parameters_)
+        throw std::runtime_error("params not created");
+    Parameters& current = *parameters_;
+    bool sent = false;
+    if (parameters.ipAddress != current.ipAddress) {
+        protocol_->SetStringParameter("IP", parameters.ipAddress);
+        current.ipAddress = parameters.ipAddress;
+        sent = true;
+    }
+    if (parameters.netmask != current.netmask) {
+        protocol_->SetStringParameter("NETMASK", parameters.netmask);
+        current.netmask = parameters.netmask;
+        sent = true;
+    }
+    if (parameters.ipPort != current.ipPort) {
+        protocol_->SetParameter("IPPORT", parameters.ipPort);
+        current.ipPort = parameters.ipPort;
+        sent = true;
+    }
+    if (parameters.dhcp != current.dhcp) {
+        protocol_->SetParameter("DHCP", parameters.dhcp ? 1 : 0);
+        current.dhcp = parameters.dhcp;
+        sent = true;
+    }
+    if (sent)
+        protocol_->SetParameter("SAVE", 1);
+}
+
+void TeskDevice::ReadNetworkParameters(Parameters& parameters) {
+    parameters.networkInterface = protocol_->GetParameter("NIC");
+    parameters.ipAddress = protocol_->GetStringParameter("IP");
+    parameters.netmask = protocol_->GetStringParameter("NETMASK");
+    parameters.ipPort = protocol_->GetParameter("IPPORT");
+    parameters.dhcp = protocol_->GetParameter("DHCP") != 0;
+    const DeviceInfo& info = protocol_->GetInfo();
+    parameters.version = info.version;
+    parameters.description = FromDeviceText(protocol_->GetDeviceTypeName()) + " " + RevisionText(info.version) +
+                             wxString::Format(", SN %d", info.serialNumber);
+    if (fpgaRevision_ > 0)
+        parameters.description += wxString::Format(", FPGA Rev %d", fpgaRevision_);
+}
+
+void TeskDevice::SetCurrentParameters(std::unique_ptr<Parameters> parameters) {
+    parameters_ = std::move(parameters);
+}
+
+int32_t TeskDevice::ReadFirmwareVersion() {
+    firmwareVersion_ = protocol_->GetInfo().version;
+    try {
+        std::string text = protocol_->GetStringParameter("FPGA");
+        std::replace(text.begin(), text.end(), ',', ' ');
+        std::istringstream in(text);
+        in.imbue(std::locale::classic());
+        int32_t firmware = 0;
+        int32_t fpga = 0;
+        // A reply without a usable first number keeps the identification's
+        // version: 0 would silently switch off every version-gated write.
+        if (in >> firmware)
+            firmwareVersion_ = firmware;
+        fpgaRevision_ = (in >> fpga) ? fpga : 0;
+    } catch (const std::exception&) {
+        fpgaRevision_ = 0;
+    }
+    return firmwareVersion_;
+}
+
+wxString TeskDevice::GetDescription() {
+    if (parameters_)
+        return parameters_->description;
+    const int32_t version = ReadFirmwareVersion();
+    return wxString::Format("%s, %s, SN %d", GetTypeName(), RevisionText(version), GetSerialNumber());
+}
+
+void TeskDevice::SaveSettings() {
+    protocol_->SetParameter("SAVE", 2);
+    protocol_->SetParameter("SAVE", 4);
+}
+
+void TeskDevice::KickWatchdog() {
+    protocol_->SetParameter("WATCHDOG", 1);
+}
+
+void TeskDevice::SetSR(int32_t setting) {
+    protocol_->SetParameter("SR", setting);
+}
+
+void TeskDevice::SetDiag(int32_t setting) {
+    protocol_->SetParameter("DIAG", setting);
+}
+
+void TeskDevice::Init() {
+    std::string command = "!INIT";
+    protocol_->SendAndExpectAnswer(command, kInitTimeoutMs);
+}
+
+void TeskDevice::AddListener(Listener* listener) {
+    if (!IsListening(listener))
+        listeners_.push_back(listener);
+}
+
+void TeskDevice::RemoveListener(Listener* listener) {
+    listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
+}
+
+void TeskDevice::NotifyListeners(const ActualData& record) {
+    // A listener may remove itself (or another) while being told.
+    const std::vector<Listener*> attached = listeners_;
+    for (Listener* listener : attached)
+        if (IsListening(listener))
+            listener->OnUpdate(record, *this);
+}
+
+bool TeskDevice::IsListening(const Listener* listener) const {
+    return std::find(listeners_.begin(), listeners_.end(), listener) != listeners_.end();
+}

@@ -1,0 +1,3 @@
+#include "teskprotocol/teskdeviceactualdata.h"
+
+TeskDevice::ActualData::~ActualData() = default;

@@ -1,0 +1,3 @@
+#include "teskprotocol/teskdeviceparameters.h"
+
+TeskDevice::Parameters::~Parameters() = default;

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "connect/conn.h"
+#include "teskprotocol/deviceinfo.h"
+#include "util/noncopyable.h"
+
+// The device's line protocol: "?NAME" reads, "!NAME value" writes or acts; the
+// answer is "=", the command without its prefix (the echo), "=" and the value,
+// or "=ERR=" and the device's error text.
+//
+// After identifying the device the object hands the connection to its
+// protocol thread, which from then on is the connection's only user. Every
+// operation below may be called from any thread; the thread serialises them.
+class TeskProtocol : private noncopyable {
+public:
+    class ProtocolThread;
+
+    // Identifies the device on the raw connection, then starts the protocol
+    // thread. Throws wruntime_error "Device initialization failed!" when the
+    // identification fails with an exception (the connection is closed then).
+    explicit TeskProtocol(std::unique_ptr<Connection::Conn> connection);
+    // Stops the protocol thread (which silences the device) and closes the
+    // connection. Returns also when the connection is dead.
+    ~TeskProtocol();
+
+    // One exchange: command without line feed in, value after the echo out.
+    // Throws wruntime_error for a time-out, an "=ERR=" answer, an answer
+    // whose echo does not match, an empty answer or a terminated thread.
+    void SendAndExpectAnswer(std::string& command, unsigned timeoutMs);
+
+    // The oldest queued "@" line, or an empty string. For the one live-data
+    // consumer only (the GUI thread). Throws when the thread has ended.
+    std::string PopActualDataLine();
+
+    // Typed parameter access ("?NAME", "!NAME value").
+    int32_t GetParameter(const std::string& name);
+    std::string GetStringParameter(const std::string& name);
+    void SetParameter(const std::string& name, int32_t value);
+    void SetStringParameter(const std::string& name, const std::string& text);
+
+    const DeviceInfo& GetInfo() const { return info_; }
+    const std::string& GetDeviceTypeName() const { return deviceTypeName_; }
+
+    // Identification on a connection that no protocol thread owns. True when
+    // every answer was understood; transport errors propagate.
+    static bool GetDeviceInfo(Connection::Conn& connection, DeviceInfo& info);
+    // The device search's probe: true for a responding "VEMO" application.
+    // Logs what it found; transport errors give false.
+    static bool CheckVersion(Connection::Conn& connection);
+
+    // Time-outs of the typed operations, in milliseconds.
+    static constexpr unsigned kParameterTimeoutMs = 1000;
+    static constexpr unsigned kStringParameterTimeoutMs = 60000;
+
+private:
+    std::string deviceTypeName_;
+    DeviceInfo info_;
+    std::unique_ptr<ProtocolThread> thread_;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "teskprotocol/vemo/systemparameters.h"
+
+namespace Vemo {
+
+// Whether a field exists on a device: from a firmware version (x 100), up to
+// one, and for one detector type only (0: any).
+struct Gate {
+    int32_t minVersion = 0;
+    int32_t maxVersion = std::numeric_limits<int32_t>::max();
+    int32_t detectorType = 0;
+
+    bool Open(int32_t version, int32_t type) const {
+        return version >= minVersion && version <= maxVersion && (detectorType == 0 || detectorType == type);
+    }
+};
+
+enum class FieldKind {
+    Number,        // as is
+    Scaled,        // field = value / scale; value = field x scale + 0.5, truncated
+    DetectorType,  // 1 to 4 kept, anything else 0; 2 when the gate is closed
+    Polynomial,    // text of four numbers
+};
+
+enum class FieldAccess {
+    ReadOnly,
+    ReadWrite,  // a change is sent when the gate is open, stored in any case
+    Optional,   // as ReadWrite, but read after the detector description; a
+                // failed read keeps the default, a failed write is ignored
+};
+
+// One device parameter of the system set. The table lists them in the order
+// the device is read; the writable ones appear in the order they are written.
+struct SystemField {
+    const char* name;
+    FieldKind kind;
+    FieldAccess access;
+    Gate gate;
+    int32_t save;  // the "SAVE" value that makes a change permanent; 0 = read-only
+    int32_t SystemParameters::*number = nullptr;
+    double SystemParameters::*real = nullptr;
+    double scale = 1.0;
+    std::array<double, 4> SystemParameters::*polynomial = nullptr;
+};
+
+const std::vector<SystemField>& SystemFields();
+
+// The device value of a detector type answer (DETTYPE).
+int32_t DetectorTypeFromDevice(int32_t value);
+
+// Field-level helpers shared by the device model and its tests.
+bool FieldDiffers(const SystemField& field, const SystemParameters& a, const SystemParameters& b);
+void CopyField(const SystemField& field, const SystemParameters& from, SystemParameters& to);
+// The decimal value the device gets for a Number or Scaled field.
+int32_t DeviceValue(const SystemField& field, const SystemParameters& parameters);
+
+// Firmware version from which DETID, DETTYPE2 and DETHWREV exist.
+constexpr int32_t kDetectorDetailsVersion = 211;
+// Firmware version from which DETTYPE exists; older devices carry type 2.
+constexpr int32_t kDetectorTypeVersion = 210;
+
+}  // namespace Vemo
