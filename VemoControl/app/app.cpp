@@ -1,10 +1,39 @@
 #include "app/app.h"
 
+#include <csignal>
 #include <wx/socket.h>
+#include <wx/toplevel.h>
 
 #include "mainframe/mainframe.h"
 
+namespace {
+volatile std::sig_atomic_t g_closeRequested = 0;
+
+void RequestClose(int) {
+    g_closeRequested = 1;
+}
+}  // namespace
+
+// A session logout or `kill` ends the program as the close box would, so the
+// device is switched off properly and the window geometry is kept. The signal
+// only sets a flag; closing happens on the main thread.
+void App::WatchForCloseSignal() {
+    std::signal(SIGTERM, RequestClose);
+    std::signal(SIGINT, RequestClose);
+    signalTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!g_closeRequested)
+            return;
+        g_closeRequested = 0;
+        if (wxWindow* top = GetTopWindow())
+            top->Close();
+        else
+            ExitMainLoop();
+    });
+    signalTimer_.Start(200);
+}
+
 bool App::OnInit() {
+    WatchForCloseSignal();
     // Initialised here, on the main thread, so that connections may later be
     // opened on worker threads.
     wxSocketBase::Initialize();

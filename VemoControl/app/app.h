@@ -1,5 +1,7 @@
 #pragma once
 
+#include <wx/timer.h>
+
 #include "app/appbase.h"
 
 // The application object of Vemo Control.
@@ -7,4 +9,8 @@ class App : public AppBase {
 public:
     bool OnInit() override;
     wxFrame* CreateMainFrame() override;
+
+private:
+    void WatchForCloseSignal();
+    wxTimer signalTimer_;
 };

@@ -1,0 +1,7 @@
+#include <gtest/gtest.h>
+
+// These tests drive the program as a separate process; they need no wxApp.
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+#include <sys/stat.h>
+
+#include "appprocess.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A private world for one program run: root folder, home and user settings.
+// The settings file names a device address where nothing answers, so the
+// device search ends quickly in the disconnected view.
+class StartupEnv : public ::testing::Test {
+protected:
+    void SetUp() override {
+        chmod(tmp_.Path().c_str(), 0755);
+        fs::create_directories(tmp_ / "root/Config");
+        fs::create_directories(tmp_ / "home");
+        WriteFileText(tmp_ / "root/Config/VemoControl.ini", "[CommSetup]\nconnType=1\nTCPHost=127.0.0.9\n");
+    }
+    std::map<std::string, std::string> Env(const std::string& root) {
+        return {{"VEMO_CONTROL_ROOT", root},
+                {"HOME", tmp_ / "home"},
+                {"XDG_CONFIG_HOME", tmp_ / "home/.config"},
+                {"XDG_DATA_HOME", tmp_ / "home/.local/share"},
+                {"LANG", "C"},
+                {"LANGUAGE", ""},
+                {"VEMO_USB_SIM", tmp_ / "no-usb.sock"}};
+    }
+    // The main window is the large one; message boxes are much smaller.
+    static bool IsMainWindow(const AppProcess::Window& w) { return w.width >= 600 && w.height >= 400; }
+    // The device search fails here (nothing answers) and says so in a box;
+    // answer it so that the program can end cleanly.
+    static void DismissErrorBox(AppProcess& app) {
+        for (int i = 0; i < 100; ++i) {
+            for (const auto& w : app.Windows("^Vemo Control$"))
+                if (!IsMainWindow(w)) {
+                    app.Key(w, "Return");
+                    return;
+                }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    }
+
+    TempDir tmp_;
+};
+
+TEST_F(StartupEnv, ValidRootShowsWindowAndWritesLogHeader) {
+    AppProcess app(Env(tmp_ / "root"));
+    AppProcess::Window w;
+    ASSERT_TRUE(app.WaitForWindow("^Vemo Control$", 15000, &w));
+    EXPECT_TRUE(IsMainWindow(w)) << w.width << "x" << w.height;
+    const std::string log = ReadFileText(tmp_ / "root/Logs/VemoControl.log");
+    const std::string first = log.substr(0, log.find('\n'));
+    EXPECT_NE(first.find("Log started on "), std::string::npos) << first;
+    EXPECT_NE(first.find("Vemo Control V1.2.0 Build 310 on "), std::string::npos) << first;
+    EXPECT_NE(first.find("Linux"), std::string::npos) << "OS description: " << first;
+    DismissErrorBox(app);
+    app.Terminate();
+    EXPECT_EQ(app.WaitForExit(15000), 0);
+    const std::string settings = ReadFileText(tmp_ / "home/.config/Vemo Control.conf");
+    EXPECT_NE(settings.find("Width="), std::string::npos) << "geometry kept on a clean end:\n" << settings;
+}
+
+TEST_F(StartupEnv, ElevenStartsKeepTenLogs) {
+    for (int run = 0; run < 11; ++run) {
+        AppProcess app(Env(tmp_ / "root"));
+        ASSERT_TRUE(app.WaitForWindow("^Vemo Control$", 15000)) << "run " << run;
+        DismissErrorBox(app);
+        app.Terminate();
+        ASSERT_EQ(app.WaitForExit(15000), 0) << "run " << run;
+    }
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(tmp_ / "root/Logs"))
+        names.insert(entry.path().filename().string());
+    std::set<std::string> expected{"VemoControl.log"};
+    for (int n = 1; n <= 9; ++n)
+        expected.insert("VemoControl" + std::to_string(n) + ".log");
+    EXPECT_EQ(names, expected);
+}
+
+// A missing root folder ends the program with an error box and no main window.
+TEST_F(StartupEnv, MissingRootShowsOnlyTheErrorBox) {
+    AppProcess app(Env(tmp_ / "nowhere"));
+    AppProcess::Window box;
+    ASSERT_TRUE(app.WaitForWindow("^Vemo Control$", 15000, &box));
+    EXPECT_FALSE(IsMainWindow(box)) << box.width << "x" << box.height;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const auto& w : app.Windows("."))
+        EXPECT_FALSE(IsMainWindow(w));
+    app.Key(box, "Return");
+    const int code = app.WaitForExit(10000);
+    EXPECT_NE(code, -1) << "the box did not end the program";
+    EXPECT_NE(code, 0) << "start-up must fail";
+    EXPECT_FALSE(fs::exists(tmp_ / "nowhere"));
+}
+
+}  // namespace
