@@ -1,0 +1,74 @@
+#include "connect/usbhidapidevice.h"
+
+#include <algorithm>
+#include <climits>
+#include <hidapi/hidapi.h>
+#include <unistd.h>
+
+#include "connect/usbdescriptor.h"
+#include "connect/usberror.h"
+#include "util/log.h"
+
+namespace Connection {
+
+namespace {
+constexpr uint8_t kProductIndex = 2;
+constexpr uint8_t kSerialIndex = 3;
+constexpr size_t kMaxStringChars = 127;
+}  // namespace
+
+USBHidapiDevice::USBHidapiDevice(hid_device_* device, const std::string& path) : device_(device), path_(path) {}
+
+USBHidapiDevice::~USBHidapiDevice() {
+    hid_close(device_);
+}
+
+// An unplugged device's hidraw node goes away, and hidapi calls a failed poll
+// a disconnect; everything else is an I/O error.
+int USBHidapiDevice::FailureCode(const char* operation) {
+    const wchar_t* text = hid_error(device_);
+    const wxString reason = text ? wxString(text) : wxString();
+    VEMO_LOG("connect", "Connection::USBHidapiDevice::FailureCode")("hidapi %s failed on %s: %s", operation, path_,
+                                                                   reason);
+    const bool gone = access(path_.c_str(), F_OK) != 0 || reason.Contains("disconnected") ||
+                      reason.Contains("No such device");
+    return gone ? kUSBErrorNoDevice : kUSBErrorIO;
+}
+
+int USBHidapiDevice::ReadFor(uint8_t* target, size_t size, unsigned timeoutMs) {
+    if (size < 2)
+        return kUSBErrorIO;
+    const int n = hid_read_timeout(device_, target + 1, size - 1, static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX)));
+    if (n < 0)
+        return FailureCode("read");
+    if (n == 0)
+        return 0;
+    target[0] = 0;  // the report id hidraw leaves out
+    return n + 1;
+}
+
+int USBHidapiDevice::WriteFor(const uint8_t* data, size_t size, unsigned) {
+    const int n = hid_write(device_, data, size);
+    return n < 0 ? FailureCode("write") : n;
+}
+
+int USBHidapiDevice::GetStringDescriptor(uint8_t index, uint16_t langId, uint8_t* buffer, size_t size,
+                                         size_t* transferred) {
+    *transferred = 0;
+    if (index == 0)
+        return USBDescriptor::CopyOut(USBDescriptor::FromLanguages({USBDescriptor::kLangEnglishUS}), buffer, size,
+                                      transferred);
+    // hidraw reads the strings in the device's first language; it has no other.
+    (void)langId;
+    wchar_t text[kMaxStringChars + 1] = {};
+    int rc = -1;
+    if (index == kProductIndex)
+        rc = hid_get_product_string(device_, text, kMaxStringChars);
+    else if (index == kSerialIndex)
+        rc = hid_get_serial_number_string(device_, text, kMaxStringChars);
+    if (rc != 0)
+        return FailureCode("string request");
+    return USBDescriptor::CopyOut(USBDescriptor::FromText(wxString(text)), buffer, size, transferred);
+}
+
+}  // namespace Connection
