@@ -14,6 +14,7 @@ public:
 
     void SetBitmap(const wxBitmap& bitmap) { bitmap_ = bitmap; }
     const wxBitmap& GetBitmap() const { return bitmap_; }
+    wxBitmap& GetBitmap() { return bitmap_; }
 
 private:
     void OnPaint(wxPaintEvent& event);

@@ -80,7 +80,8 @@ void MainFrameGUI::CreateMenus() {
 }
 
 wxPanel* MainFrameGUI::CreateDisconnectedPanel() {
-    disconnectedPanel_ = new wxPanel(this, wxID_ANY);
+    disconnectedPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxTAB_TRAVERSAL, wxT("disconnectedPanel"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     disconnectedText_ = new wxStaticText(
         disconnectedPanel_, wxID_ANY,
@@ -103,7 +104,8 @@ wxPanel* MainFrameGUI::CreateDisconnectedPanel() {
 }
 
 wxPanel* MainFrameGUI::CreateParamPanel() {
-    paramPanel_ = new wxPanel(this, wxID_ANY);
+    paramPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                              wxT("paramPanel"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* box = new wxStaticBoxSizer(wxVERTICAL, paramPanel_, _("Operational Parameters"));
     wxWindow* parent = box->GetStaticBox();
@@ -158,7 +160,8 @@ void MainFrameGUI::CreateParamRow(wxWindow* parent, wxSizer* grid, int channel) 
 }
 
 wxPanel* MainFrameGUI::CreateRatePanel() {
-    ratePanel_ = new wxPanel(this, wxID_ANY);
+    ratePanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                             wxT("ratePanel"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* rates = new wxBoxSizer(wxHORIZONTAL);
     for (int channel = 0; channel < 2; ++channel) {
@@ -166,13 +169,15 @@ wxPanel* MainFrameGUI::CreateRatePanel() {
                                                channel == 0 ? _("Channel A:") : _("Channel B:"));
         rateText_[channel] =
             new wxStaticText(ratePanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxALIGN_RIGHT | wxST_NO_AUTORESIZE | wxBORDER_STATIC);
+                             wxALIGN_RIGHT | wxST_NO_AUTORESIZE | wxBORDER_STATIC,
+                             channel == 0 ? wxT("rateA") : wxT("rateB"));
         rates->Add(rateLabel_[channel], 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 8);
         rates->Add(rateText_[channel], 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 16);
     }
 
     auto* status = new wxBoxSizer(wxHORIZONTAL);
-    statusText_ = new wxStaticText(ratePanel_, wxID_ANY, _("Status"));
+    statusText_ = new wxStaticText(ratePanel_, wxID_ANY, _("Status"), wxDefaultPosition,
+                                   wxDefaultSize, 0, wxT("status"));
     initDeviceButton_ = new wxButton(ratePanel_, ID_INIT_DEVICE, _("Init Device!"));
     status->Add(statusText_, 1, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 8);
     status->Add(initDeviceButton_, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 8);
@@ -184,9 +189,11 @@ wxPanel* MainFrameGUI::CreateRatePanel() {
 }
 
 wxPanel* MainFrameGUI::CreateChartPanel() {
-    chartPanel_ = new wxPanel(this, wxID_ANY);
+    chartPanel_ = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL,
+                              wxT("chartPanel"));
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     stripChart_ = new BitmapPanel(chartPanel_);
+    stripChart_->SetName(wxT("stripChart"));
     stripChart_->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_BTNFACE));
     stripChart_->SetMinSize(wxSize(600, 200));
 

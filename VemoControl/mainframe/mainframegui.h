@@ -12,7 +12,9 @@ class wxTextCtrl;
 
 // Layout of the main window: menus, the disconnected panel and the three
 // panels of the connected view. It only creates and arranges controls;
-// MainFrame gives them life.
+// MainFrame gives them life. The panels, rate texts, status text and chart
+// carry window names ("ratePanel", "rateA", "status", ...) so that tests and
+// accessibility tools can find them.
 class MainFrameGUI : public wxFrame {
 public:
     // Command identifiers the main window's event table binds. The file,

@@ -2,6 +2,8 @@
 
 #include <wx/intl.h>
 
+#include "teskprotocol/vemo/actualdata.h"
+
 namespace StatusLine {
 
 namespace {
@@ -14,11 +16,11 @@ struct BitText {
 
 // The order is the order the user reads them in, not the bit order.
 const BitText kBits[] = {
-    {FpgaInterfaceError, wxTRANSLATE("FPGA Interface Error"), false},
-    {DetectorError, wxTRANSLATE("Detector Error"), true},
-    {WatchdogAlert, wxTRANSLATE("Watchdog Alert"), true},
-    {ParametersDamaged, wxTRANSLATE("Device parameters damaged"), false},
-    {DacNotReady, wxTRANSLATE("DAC not ready"), true},
+    {Vemo::StatusBit::kFpgaInterfaceError, wxTRANSLATE("FPGA Interface Error"), false},
+    {Vemo::StatusBit::kDetectorError, wxTRANSLATE("Detector Error"), true},
+    {Vemo::StatusBit::kWatchdogAlert, wxTRANSLATE("Watchdog Alert"), true},
+    {Vemo::StatusBit::kParametersDamaged, wxTRANSLATE("Device parameters damaged"), false},
+    {Vemo::StatusBit::kDacNotReady, wxTRANSLATE("DAC not ready"), true},
 };
 
 }  // namespace

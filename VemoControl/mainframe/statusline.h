@@ -2,17 +2,9 @@
 
 #include <wx/string.h>
 
-// The device status bits the main window reports, with the rule for the
-// "Init Device!" button. Kept free of windows so it can be tested alone.
+// The device status bits (Vemo::StatusBit) as the main window reports them,
+// with the rule for the "Init Device!" button. Kept free of windows so it can be tested alone.
 namespace StatusLine {
-
-enum Flag : int {
-    FpgaInterfaceError = 0x0020,
-    WatchdogAlert = 0x0040,
-    DacNotReady = 0x0080,
-    DetectorError = 0x0100,
-    ParametersDamaged = 0x8000,
-};
 
 // What happens to the "Init Device!" button when the line is rebuilt.
 enum class InitButton { Hide, Show, Keep };

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "mainframe/countring.h"
 #include "mainframe/ratesmoother.h"
 
 namespace {
@@ -61,6 +62,43 @@ TEST(RateSmoother, LongRunsDoNotDriftFromTheTrueMean) {
     for (int i = 0; i < 5; ++i)
         rate = smoother.Add(3.0, 5, 0.0);
     EXPECT_NEAR(rate, 3.0, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CountRing, SumsEveryTenthRecord) {
+    CountRing ring;
+    CountRing::Sums sums;
+    for (int round = 0; round < 3; ++round) {
+        for (uint32_t i = 1; i <= 9; ++i)
+            EXPECT_FALSE(ring.Add(i, 2 * i, 100, sums)) << "record " << i;
+        ASSERT_TRUE(ring.Add(10 + round, 20, 100, sums));
+        EXPECT_DOUBLE_EQ(sums.cntA, 45.0 + 10 + round);
+        EXPECT_DOUBLE_EQ(sums.cntB, 90.0 + 20);
+        EXPECT_DOUBLE_EQ(sums.cntI1, 1000.0);
+    }
+}
+
+TEST(CountRing, LargeCountsDoNotWrap) {
+    CountRing ring;
+    CountRing::Sums sums;
+    for (int i = 0; i < 10; ++i)
+        ring.Add(2147483647u, 0, 0, sums);
+    EXPECT_DOUBLE_EQ(sums.cntA, 21474836470.0);
+}
+
+TEST(CountRing, ClearStartsANewSecond) {
+    CountRing ring;
+    CountRing::Sums sums;
+    for (int i = 0; i < 5; ++i)
+        ring.Add(1000, 0, 0, sums);
+    ring.Clear();
+    for (int i = 0; i < 9; ++i)
+        EXPECT_FALSE(ring.Add(1, 1, 1, sums));
+    ASSERT_TRUE(ring.Add(1, 1, 1, sums));
+    EXPECT_DOUBLE_EQ(sums.cntA, 10.0);
 }
 
 }  // namespace

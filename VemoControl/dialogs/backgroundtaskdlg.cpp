@@ -1,0 +1,86 @@
+#include "dialogs/backgroundtaskdlg.h"
+
+#include <thread>
+
+#include <wx/app.h>
+#include <wx/gauge.h>
+#include <wx/msgdlg.h>
+#include <wx/toplevel.h>
+
+#include "app/appbase.h"
+
+namespace {
+
+// Shared by the caller and the worker for one run; lives on the caller's
+// stack, which is safe because the dialog cannot end before the worker has
+// posted its result, and posting is the worker's last use of it.
+struct WorkerRecord {
+    TaskFunction& task;
+    wxEvtHandler* dialog;
+    wxString errorText;
+};
+
+void RunWorker(WorkerRecord* record) {
+    bool ok = false;
+    try {
+        ok = record->task();
+    } catch (...) {
+        record->errorText = CurrentExceptionText("%s");
+        ok = false;
+    }
+    // The error text is written before the post; the event queue orders it
+    // before the main thread reads it.
+    wxQueueEvent(record->dialog, new wxCommandEvent(wxEVT_BUTTON, ok ? wxID_OK : wxID_CANCEL));
+}
+
+wxString ErrorCaption(wxWindow* parent) {
+    if (auto* top = wxDynamicCast(parent, wxTopLevelWindow))
+        return top->GetTitle();
+    return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString();
+}
+
+}  // namespace
+
+BackgroundTaskDlg::BackgroundTaskDlg(wxWindow* parent, const wxString& message,
+                                     TaskFunction& task)
+    : ExceptionGuard<BackgroundTaskDlgGUI>(parent, message, task.showProgress),
+      task_(task),
+      timer_(this, 1) {
+    // Escape must not end the dialog while the worker still uses it.
+    SetEscapeId(wxID_NONE);
+    Bind(wxEVT_BUTTON, &BackgroundTaskDlg::OnResult, this, wxID_OK);
+    Bind(wxEVT_BUTTON, &BackgroundTaskDlg::OnResult, this, wxID_CANCEL);
+    Bind(wxEVT_CLOSE_WINDOW, &BackgroundTaskDlg::OnClose, this);
+    if (gauge_) {
+        Bind(wxEVT_TIMER, &BackgroundTaskDlg::OnTimer, this, 1);
+        timer_.Start(250, wxTIMER_CONTINUOUS);
+    }
+}
+
+void BackgroundTaskDlg::OnTimer(wxTimerEvent&) {
+    gauge_->SetValue(task_.progress.load(std::memory_order_relaxed));
+}
+
+void BackgroundTaskDlg::OnResult(wxCommandEvent& event) {
+    timer_.Stop();
+    if (IsModal())
+        EndModal(event.GetId());
+}
+
+void BackgroundTaskDlg::OnClose(wxCloseEvent& event) {
+    if (event.CanVeto())
+        event.Veto();
+}
+
+bool RunBackgroundTask(wxWindow* parent, TaskFunction& task, const wxString& message) {
+    BackgroundTaskDlg dialog(parent, message, task);
+    WorkerRecord record{task, &dialog, wxString()};
+    std::thread(RunWorker, &record).detach();
+
+    dialog.CentreOnParent(wxBOTH);
+    if (dialog.ShowModal() == wxID_OK)
+        return true;
+    if (!record.errorText.empty())
+        wxMessageBox(record.errorText, ErrorCaption(parent), wxOK | wxICON_ERROR, parent);
+    return false;
+}

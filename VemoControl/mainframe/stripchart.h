@@ -1,0 +1,38 @@
+#pragma once
+
+#include <limits>
+
+#include <wx/colour.h>
+
+class wxDC;
+
+class BitmapPanel;
+
+// The scrolling chart of the two analog-output levels. Each update draws one
+// column into the panel's persistent bitmap and moves a grey marker ahead of
+// the write position, so the history is never redrawn. Main thread only.
+class StripChart {
+public:
+    static const wxColour kColourA;  // green, as channel A's legend
+    static const wxColour kColourB;  // blue, as channel B's legend
+
+    explicit StripChart(BitmapPanel* panel) : panel_(panel) {}
+
+    // A fresh bitmap of the panel's client size in its background colour.
+    void Reset();
+    // Draws the next column for the levels of A and B (negative: no curve).
+    void AddColumn(double levelA, double levelB);
+    // True when the panel's client size no longer matches the bitmap.
+    bool NeedsReset() const;
+
+private:
+    void DrawCurve(wxDC& dc, int channel, double level, int x, int height);
+    void DrawMarker(wxDC& dc, int x, int width, int height);
+
+    // No previous point: the row -1 (just above the chart) is a real point.
+    static constexpr int kNoPoint = std::numeric_limits<int>::min();
+
+    BitmapPanel* panel_;
+    int column_ = 0;
+    int lastY_[2] = {kNoPoint, kNoPoint};
+};
