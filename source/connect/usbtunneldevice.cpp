@@ -31,10 +31,12 @@ int USBTunnelDevice::GetStringDescriptor(uint8_t index, uint16_t langId, uint8_t
     if (index == 0)
         return USBDescriptor::CopyOut(USBDescriptor::FromLanguages({USBDescriptor::kLangEnglishUS}), buffer, size,
                                       transferred);
-    if (langId != USBDescriptor::kLangEnglishUS || (index != kProductIndex && index != kSerialIndex))
+    const wxString& text = index == kProductIndex ? product_ : serial_;
+    // An empty string in the list is a string the device does not have; its
+    // request fails as it would on the bus.
+    if (langId != USBDescriptor::kLangEnglishUS || (index != kProductIndex && index != kSerialIndex) || text.empty())
         return kUSBErrorIO;
-    return USBDescriptor::CopyOut(USBDescriptor::FromText(index == kProductIndex ? product_ : serial_), buffer,
-                                  size, transferred);
+    return USBDescriptor::CopyOut(USBDescriptor::FromText(text), buffer, size, transferred);
 }
 
 int USBTunnelDevice::ReadFor(uint8_t* target, size_t size, unsigned timeoutMs) {
