@@ -31,10 +31,7 @@ TeskDevice::~TeskDevice() {
         if (!IsListening(listener))
             continue;  // gone while an earlier one was told
         listener->OnDeviceClosed();
-        if (IsListening(listener)) {
-            listener->device_ = nullptr;
-            RemoveListener(listener);
-        }
+        RemoveListener(listener);  // detaches: its destructor leaves us alone
     }
     for (const char* name : {"DIAG", "SR", "WATCHDOG"}) {
         try {
@@ -142,11 +139,18 @@ void TeskDevice::Init() {
 }
 
 void TeskDevice::AddListener(Listener* listener) {
+    if (listener->device_ && listener->device_ != this)
+        listener->device_->RemoveListener(listener);
+    listener->device_ = this;
     if (!IsListening(listener))
         listeners_.push_back(listener);
 }
 
 void TeskDevice::RemoveListener(Listener* listener) {
+    // A removed listener is detached, so that it never calls back into a
+    // device that has gone in the meantime.
+    if (listener->device_ == this)
+        listener->device_ = nullptr;
     listeners_.erase(std::remove(listeners_.begin(), listeners_.end(), listener), listeners_.end());
 }
 

@@ -73,7 +73,8 @@ public:
     void SetParameter(const std::string& name, int32_t value) { protocol_->SetParameter(name, value); }
     TeskProtocol& GetProtocol() { return *protocol_; }
 
-    // GUI thread only. Listeners are called in registration order.
+    // GUI thread only. Listeners are called in registration order. Adding
+    // attaches a listener to this device, removing detaches it.
     void AddListener(Listener* listener);
     void RemoveListener(Listener* listener);
     void NotifyListeners(const ActualData& record);

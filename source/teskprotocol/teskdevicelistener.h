@@ -4,7 +4,8 @@
 
 // Receives the live data of a device (background measurement, energy
 // calibration). Registers itself on construction and unregisters on
-// destruction while still attached. All calls come on the GUI thread.
+// destruction while still attached; a listener that the device removed (or
+// that was told OnDeviceClosed) is detached. All calls come on the GUI thread.
 class TeskDevice::Listener : private noncopyable {
 public:
     explicit Listener(TeskDevice* device);

@@ -1,0 +1,176 @@
+// Writing the system parameter set: only what changed is sent, under the
+// firmware-version gates, followed by the right "SAVE" commands.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "boxsession.h"
+#include "devicescript.h"
+
+using script::Write;
+
+namespace {
+
+// A box whose set has been read from a device of the given version and type.
+class WriteSession : public BoxSession {
+public:
+    explicit WriteSession(int firmware, int detectorType = 2) : BoxSession(firmware) {
+        ReadFirmwareVersion();
+        DeviceValues values = DefaultDeviceValues();
+        values["DETTYPE"] = std::to_string(detectorType);
+        ReadSystemParameters(ExpectedSystemReads(firmware, detectorType), values);
+    }
+
+    Vemo::SystemParameters Copy() const { return *box->GetSystemParameters(); }
+
+    std::string Write(const std::string& transcript, const Vemo::SystemParameters& next) {
+        return Run(transcript, [&](Vemo::Box& b) { b.WriteSystemParameters(next); });
+    }
+};
+
+std::set<std::string> Words(const std::string& text) {
+    std::istringstream in(text);
+    std::set<std::string> words;
+    std::string word;
+    while (in >> word)
+        words.insert(word);
+    return words;
+}
+
+void Change(const Vemo::SystemField& field, Vemo::SystemParameters& p) {
+    if (field.kind == Vemo::FieldKind::Scaled)
+        p.*field.real += 1.5;
+    else
+        p.*field.number += 1;
+}
+
+}  // namespace
+
+TEST(WriteSystemParameters, BeforeAnyReadFailsWithoutTraffic) {
+    BoxSession session(242);
+    const Vemo::SystemParameters next;
+    EXPECT_EQ(session.Run("", [&](Vemo::Box& box) { box.WriteSystemParameters(next); }), "params not created");
+}
+
+TEST(WriteSystemParameters, UnchangedSetSendsNothing) {
+    WriteSession session(242);
+    EXPECT_EQ(session.Write("", session.Copy()), "");
+}
+
+// Every writable field of the model's table, changed alone, on devices where
+// its gate is open and where it is closed: sent only when open, stored and
+// saved in any case.
+TEST(WriteSystemParameters, EachFieldAloneUnderItsGate) {
+    struct Case {
+        int version;
+        int detectorType;
+        const char* sent;  // the fields this device gets
+    };
+    const Case cases[] = {
+        {242, 4, "DETVOLT DEADTIME LLCHI LLCHI2 DETGAIN MGAIN GAIN ANOUTOFFSET1 ANOUTOFFSET2 TRIGGER PTTHRESH ESCALE"},
+        {198, 2, "DETVOLT DEADTIME LLCHI LLCHI2 DETGAIN MGAIN GAIN BASELINE"},
+        {186, 2, "DETVOLT DEADTIME LLCHI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("version " + std::to_string(c.version));
+        WriteSession session(c.version, c.detectorType);
+        const std::set<std::string> sent = Words(c.sent);
+        for (const Vemo::SystemField& field : Vemo::SystemFields()) {
+            if (field.access == Vemo::FieldAccess::ReadOnly)
+                continue;
+            SCOPED_TRACE(field.name);
+            Vemo::SystemParameters next = session.Copy();
+            Change(field, next);
+            std::string transcript;
+            if (sent.count(field.name))
+                transcript += Write(field.name, std::to_string(Vemo::DeviceValue(field, next)));
+            transcript += Write("SAVE", field.name == std::string("PTTHRESH") ? "6" : "2");
+            EXPECT_EQ(session.Write(transcript, next), "");
+            EXPECT_FALSE(Vemo::FieldDiffers(field, next, *session.box->GetSystemParameters()));
+        }
+    }
+}
+
+TEST(WriteSystemParameters, EverythingChangedGoesOutInOrder) {
+    WriteSession session(242, 4);
+    Vemo::SystemParameters next = session.Copy();
+    next.highVoltage = 850.06;
+    next.deadTime = 0.3;
+    next.integralLowerLevel = 31;
+    next.integralLowerLevel2 = 41;
+    next.detectorGain = 78;
+    next.mGain = 601;
+    next.gain = 611;
+    next.baseline = 195;  // not on this firmware
+    next.analogOutputOffset1 = -4;
+    next.analogOutputOffset2 = 6;
+    next.trigger = 22;
+    next.pileUpThreshold = 16;
+    next.energyScale = 0.49;
+    next.ipAddress = "10.0.0.9";
+    next.dhcp = true;
+    const std::string transcript = Write("IP", "10.0.0.9") + Write("DHCP", "1") + Write("SAVE", "1") +
+                                   Write("DETVOLT", "8501") + Write("DEADTIME", "300") + Write("LLCHI", "31") +
+                                   Write("LLCHI2", "41") + Write("DETGAIN", "78") + Write("MGAIN", "601") +
+                                   Write("GAIN", "611") + Write("ANOUTOFFSET1", "-4") + Write("ANOUTOFFSET2", "6") +
+                                   Write("TRIGGER", "22") + Write("PTTHRESH", "16") + Write("ESCALE", "490000") +
+                                   Write("SAVE", "2") + Write("SAVE", "6");
+    EXPECT_EQ(session.Write(transcript, next), "");
+    EXPECT_EQ(session.box->GetSystemParameters()->baseline, 195);  // stored although not sent
+}
+
+TEST(WriteSystemParameters, OnlyPileUpThresholdOnVersion240SendsOnlySave6) {
+    WriteSession session(240);
+    Vemo::SystemParameters next = session.Copy();
+    next.pileUpThreshold = 20;
+    EXPECT_EQ(session.Write(Write("SAVE", "6"), next), "");
+    EXPECT_EQ(session.box->GetSystemParameters()->pileUpThreshold, 20);
+}
+
+TEST(WriteSystemParameters, DetectorGainOn186IsStoredButNotSent) {
+    WriteSession session(186);
+    Vemo::SystemParameters next = session.Copy();
+    next.detectorGain = 99;
+    EXPECT_EQ(session.Write(Write("SAVE", "2"), next), "");
+    EXPECT_EQ(session.box->GetSystemParameters()->detectorGain, 99);
+}
+
+TEST(WriteSystemParameters, RefusedOptionalSettingsAreIgnored) {
+    WriteSession session(242);
+    Vemo::SystemParameters next = session.Copy();
+    next.energyScale = 0.6;
+    next.pileUpThreshold = 12;
+    EXPECT_EQ(session.Write("> !PTTHRESH 12\n< =ERR=no\n> !ESCALE 600000\n< =ERR=no\n" + Write("SAVE", "2") +
+                                Write("SAVE", "6"),
+                            next),
+              "");
+}
+
+TEST(WriteSystemParameters, NetworkChangesAloneAreSavedWithSave1) {
+    WriteSession session(242);
+    Vemo::SystemParameters next = session.Copy();
+    next.netmask = "255.255.0.0";
+    next.ipPort = 4011;
+    EXPECT_EQ(session.Write(Write("NETMASK", "255.255.0.0") + Write("IPPORT", "4011") + Write("SAVE", "1"), next),
+              "");
+    EXPECT_EQ(session.box->GetSystemParameters()->ipPort, 4011);
+}
+
+TEST(WriteSystemParameters, RejectedValueStopsTheWriteAfterStoringEarlierOnes) {
+    WriteSession session(242);
+    Vemo::SystemParameters next = session.Copy();
+    next.highVoltage = 900.0;
+    next.deadTime = 0.5;
+    EXPECT_EQ(session.Write(Write("DETVOLT", "9000") + "> !DEADTIME 500\n< =ERR=range\n", next),
+              "Error with command 'DEADTIME 500'");
+    EXPECT_DOUBLE_EQ(session.box->GetSystemParameters()->highVoltage, 900.0);
+    EXPECT_DOUBLE_EQ(session.box->GetSystemParameters()->deadTime, 0.25);
+}
+
+TEST(SetHighVoltage, SendsTenthsAndKeepsTheVolts) {
+    WriteSession session(242);
+    EXPECT_EQ(session.Run(Write("DETVOLT", "8501"), [](Vemo::Box& box) { box.SetHighVoltage(850.06); }), "");
+    EXPECT_DOUBLE_EQ(session.box->GetSystemParameters()->highVoltage, 850.06);
+}
