@@ -31,6 +31,9 @@ constexpr int kTickMs = 50;
 // once a second keeps it well clear of that.
 constexpr int kWatchdogTicks = 20;
 
+// Room for the static border and GTK's padding around a rate text.
+const wxSize kRateTextMargin(8, 4);
+
 const wxColour kStatusOk(0, 128, 0);
 const wxColour kStatusAlarm(255, 0, 0);
 
@@ -95,8 +98,9 @@ void MainFrame::SizeRateTexts() {
     font.SetPointSize(20);
     for (wxStaticText* text : rateText_) {
         text->SetFont(font);
-        text->SetLabel(wxT("12345678.9"));
-        text->SetMinSize(text->GetBestSize());
+        // Measured with the font itself: GTK reports the preferred size of
+        // the old font until the new style has been applied.
+        text->SetMinSize(text->GetTextExtent(wxT("12345678.9")) + kRateTextMargin);
         text->SetLabel(wxEmptyString);
     }
 }

@@ -1,0 +1,44 @@
+#include "guiloop.h"
+
+#include <chrono>
+
+#include <wx/app.h>
+#include <wx/evtloop.h>
+#include <wx/msgdlg.h>
+#include <wx/utils.h>
+
+namespace {
+
+void PumpOnce(wxEventLoopBase& loop) {
+    for (int i = 0; i < 100 && loop.Pending(); ++i)
+        loop.Dispatch();
+    wxTheApp->ProcessPendingEvents();
+    loop.ProcessIdle();
+}
+
+}  // namespace
+
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs) {
+    wxGUIEventLoop loop;
+    wxEventLoopActivator active(&loop);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        PumpOnce(loop);
+        wxMilliSleep(2);
+    }
+    return true;
+}
+
+void PumpFor(int milliseconds) {
+    PumpUntil([] { return false; }, milliseconds);
+}
+
+int MessageBoxCatcher::Enter(wxDialog* dialog) {
+    auto* box = wxDynamicCast(dialog, wxMessageDialog);
+    if (!box)
+        return wxID_NONE;
+    messages_.push_back(box->GetMessage().utf8_string());
+    return wxID_OK;
+}

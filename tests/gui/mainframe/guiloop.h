@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/modalhook.h>
+
+// Runs the GUI's events (timers, idle, posted events) until the condition
+// holds; false when it did not within the time-out.
+bool PumpUntil(const std::function<bool()>& condition, int timeoutMs);
+// Runs the GUI's events for a while.
+void PumpFor(int milliseconds);
+
+// Answers every message box with OK instead of showing it, and keeps its
+// text; other dialogs (the "Please wait" dialog) show as usual. Register it
+// after the window under test, so it is asked first.
+class MessageBoxCatcher : public wxModalDialogHook {
+public:
+    MessageBoxCatcher() { Register(); }
+    ~MessageBoxCatcher() override { Unregister(); }
+
+    const std::vector<std::string>& Messages() const { return messages_; }
+
+protected:
+    int Enter(wxDialog* dialog) override;
+    void Exit(wxDialog*) override {}
+
+private:
+    std::vector<std::string> messages_;
+};

@@ -1,0 +1,272 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+
+#include <wx/button.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/image.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/weakref.h>
+
+#include "guiloop.h"
+#include "mainframe/bitmappanel.h"
+#include "mainframe/mainframe.h"
+#include "mainframe/stripchartscale.h"
+#include "simprocess.h"
+#include "tempdir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Simulated device: dead time 100 us (DEADTIME in ns), so the correction is
+// about a third; backgrounds of 200 and 300 cps; one-second rates.
+const std::vector<std::string> kSimArgs = {
+    "--param", "DEADTIME=100000", "--param", "BKGCHA=20000", "--param", "BKGCHB=30000",
+    "--param", "SMOOTHCHA=1",     "--param", "SMOOTHCHB=1"};
+constexpr double kBkg[2] = {200.0, 300.0};
+
+template <class T>
+T* Find(wxWindow* frame, const char* name) {
+    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, frame));
+}
+
+// One program world per test: root folder whose settings file has no host
+// (so the search takes USB, here the simulator's tunnel), home and settings.
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(tmp_ / "root/Config");
+        fs::create_directories(tmp_ / "home/.config");
+        WriteFileText(tmp_ / "root/Config/VemoControl.ini", "[CommSetup]\nconnType=1\nTCPHost=\n");
+        setenv("VEMO_CONTROL_ROOT", (tmp_ / "root").c_str(), 1);
+        setenv("HOME", (tmp_ / "home").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (tmp_ / "home/.config").c_str(), 1);
+        setenv("VEMO_USB_SIM", (tmp_ / "no-usb.sock").c_str(), 1);
+    }
+
+    void TearDown() override {
+        CloseFrame();
+        delete wxConfigBase::Set(nullptr);
+    }
+
+    void StartSim(const std::vector<std::string>& args = kSimArgs) {
+        sim_ = std::make_unique<SimProcess>(args);
+        setenv("VEMO_USB_SIM", sim_->UsbSocket().c_str(), 1);
+    }
+
+    void OpenFrame() {
+        frame_ = new MainFrame();
+        frame_->Show();
+        catcher_ = std::make_unique<MessageBoxCatcher>();
+    }
+
+    void CloseFrame() {
+        if (!frame_)
+            return;
+        frame_->Close(true);
+        EXPECT_TRUE(PumpUntil([&] { return !frame_; }, 10000)) << "main window not destroyed";
+        catcher_.reset();
+    }
+
+    bool Shown(const char* panel) { return Find<wxWindow>(frame_, panel)->IsShown(); }
+    wxString Label(const char* name) { return Find<wxStaticText>(frame_, name)->GetLabel(); }
+
+    bool WaitConnected(int timeoutMs) {
+        return PumpUntil([&] { return Shown("ratePanel") && !Label("rateA").empty(); }, timeoutMs);
+    }
+    bool WaitDisconnected(int timeoutMs) {
+        return PumpUntil([&] { return Shown("disconnectedPanel"); }, timeoutMs);
+    }
+
+    void Click(int id) {
+        wxWindow* button = wxWindow::FindWindowById(id, frame_);
+        ASSERT_NE(button, nullptr);
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(button);
+        button->ProcessWindowEvent(event);
+    }
+
+    // True rate of a channel from the simulator ("rates": before dead time).
+    double TrueRate(int channel) {
+        std::istringstream answer(sim_->Control("rates"));
+        const std::string key = channel == 0 ? "cnta=" : "cntb=";
+        std::string word;
+        while (answer >> word)
+            if (word.rfind(key, 0) == 0)
+                return std::stod(word.substr(key.size()));
+        ADD_FAILURE() << "no " << key << " in the simulator's rates";
+        return 0;
+    }
+
+    TempDir tmp_;
+    std::unique_ptr<SimProcess> sim_;
+    wxWeakRef<MainFrame> frame_;
+    std::unique_ptr<MessageBoxCatcher> catcher_;
+};
+
+double ParseRate(const wxString& text) {
+    double rate = -1;
+    text.BeforeFirst(' ').ToCDouble(&rate);
+    return rate;
+}
+
+// Rows of column x of the chart bitmap drawn in a colour. The drawing is
+// anti-aliased, so a pixel counts when it is much nearer to the colour than
+// to the grey background.
+std::vector<int> RowsInColour(const wxImage& image, int x, const wxColour& colour) {
+    std::vector<int> rows;
+    for (int y = 0; y < image.GetHeight(); ++y) {
+        const int distance = std::abs(image.GetRed(x, y) - colour.Red()) +
+                             std::abs(image.GetGreen(x, y) - colour.Green()) +
+                             std::abs(image.GetBlue(x, y) - colour.Blue());
+        if (distance < 120)
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+TEST_F(MainFrameTest, ConnectedViewShowsCorrectedRatesStatusAndChart) {
+    StartSim();
+    const auto start = std::chrono::steady_clock::now();
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000)) << "no live rates";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("seconds_to_first_rates", std::to_string(seconds));
+
+    // Parameters from the device.
+    EXPECT_FALSE(Shown("disconnectedPanel"));
+    EXPECT_TRUE(Shown("paramPanel"));
+    EXPECT_TRUE(Shown("chartPanel"));
+    EXPECT_EQ(Label("status"), "Device status: OK");
+    EXPECT_EQ(Find<wxStaticText>(frame_, "status")->GetForegroundColour(), wxColour(0, 128, 0));
+    EXPECT_FALSE(wxWindow::FindWindowById(MainFrameGUI::ID_INIT_DEVICE, frame_)->IsShown());
+
+    // The first rates shown are the chart's first column.
+    const double first[2] = {ParseRate(Label("rateA")), ParseRate(Label("rateB"))};
+    const wxImage image = Find<BitmapPanel>(frame_, "stripChart")->GetBitmap().ConvertToImage();
+
+    const int ranges[2] = {1000, 10000};  // the simulator's RANGECHA/B
+    const wxColour colours[2] = {StripChart::kColourA, StripChart::kColourB};
+    for (int channel = 0; channel < 2; ++channel) {
+        SCOPED_TRACE(testing::Message() << "channel " << channel << ", first rate " << first[channel]);
+        const int y = StripChartScale::Y(first[channel] / ranges[channel], image.GetHeight());
+        const std::vector<int> rows = RowsInColour(image, 0, colours[channel]);
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_NEAR(rows[0], y, 1);
+    }
+
+    // Five independent one-second rates per channel against the true rates.
+    double sum[2] = {0, 0};
+    constexpr int kSamples = 5;
+    for (int i = 0; i < kSamples; ++i) {
+        const wxString before = Label("rateA");
+        ASSERT_TRUE(PumpUntil([&] { return Label("rateA") != before; }, 3000));
+        PumpFor(20);
+        for (int channel = 0; channel < 2; ++channel)
+            sum[channel] += ParseRate(Label(channel == 0 ? "rateA" : "rateB"));
+    }
+    for (int channel = 0; channel < 2; ++channel) {
+        const double trueRate = TrueRate(channel);
+        const double shown = sum[channel] / kSamples;
+        // Poisson error of the live counts, scaled up by the dead-time
+        // correction (about 1.3 here); five standard errors.
+        const double tolerance = 5.0 * std::sqrt(trueRate * 1.4 / kSamples) + 1.0;
+        EXPECT_NEAR(shown, trueRate - kBkg[channel], tolerance)
+            << "channel " << channel << ", true " << trueRate;
+    }
+    // The window re-armed the watchdog all along (it trips after 5 s).
+    const std::string status = sim_->Control("status");
+    EXPECT_NE(status.find("status=0x0000"), std::string::npos) << status;
+    EXPECT_TRUE(catcher_->Messages().empty());
+}
+
+TEST_F(MainFrameTest, SimulatorKilledGivesErrorAndDisconnectedViewThenRetryConnects) {
+    StartSim();
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    sim_->Kill();
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitDisconnected(5000));
+    RecordProperty("seconds_to_disconnected",
+                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                                start).count()));
+    EXPECT_FALSE(Shown("ratePanel"));
+    EXPECT_FALSE(Shown("paramPanel"));
+    ASSERT_EQ(catcher_->Messages().size(), 1u);
+    EXPECT_FALSE(catcher_->Messages()[0].empty());
+    EXPECT_EQ(frame_->GetDevice(), nullptr);
+
+    sim_->Restart();
+    Click(MainFrameGUI::ID_RETRY_CONNECTION);
+    EXPECT_TRUE(WaitConnected(15000));
+    EXPECT_FALSE(Shown("disconnectedPanel"));
+}
+
+TEST_F(MainFrameTest, SilentSimulatorEndsInDisconnectedViewThroughTimeouts) {
+    StartSim();
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    ASSERT_EQ(sim_->Control("mute all").rfind("OK", 0), 0u);
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitDisconnected(20000));
+    RecordProperty("seconds_to_disconnected",
+                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() -
+                                                                start).count()));
+    EXPECT_EQ(catcher_->Messages().size(), 1u);
+}
+
+TEST_F(MainFrameTest, DeviceFaultShowsRedStatusAndInitDeviceClearsIt) {
+    StartSim();
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    ASSERT_EQ(sim_->Control("status-set 0x140").rfind("OK", 0), 0u);
+    wxWindow* init = wxWindow::FindWindowById(MainFrameGUI::ID_INIT_DEVICE, frame_);
+    ASSERT_TRUE(PumpUntil([&] { return Label("status") == "Detector Error, Watchdog Alert"; }, 3000))
+        << Label("status");
+    EXPECT_EQ(Find<wxStaticText>(frame_, "status")->GetForegroundColour(), wxColour(255, 0, 0));
+    EXPECT_TRUE(init->IsShown());
+
+    Click(MainFrameGUI::ID_INIT_DEVICE);
+    ASSERT_TRUE(PumpUntil([&] { return Label("status") == "Device status: OK"; }, 5000))
+        << Label("status");
+    EXPECT_FALSE(init->IsShown());
+    // Live data runs again after the initialisation.
+    const wxString rate = Label("rateA");
+    EXPECT_TRUE(PumpUntil([&] { return Label("rateA") != rate; }, 3000));
+}
+
+TEST_F(MainFrameTest, NoDeviceShowsDisconnectedViewWithoutEmptyBox) {
+    // A device path where nothing listens: the probe fails with an open
+    // error, which the box reports.
+    OpenFrame();
+    ASSERT_TRUE(WaitDisconnected(15000));
+    EXPECT_FALSE(Shown("ratePanel"));
+    ASSERT_EQ(catcher_->Messages().size(), 1u);
+    EXPECT_FALSE(catcher_->Messages()[0].empty());
+}
+
+TEST_F(MainFrameTest, GeometryIsRestoredCheckedAndSaved) {
+    const std::string store = tmp_ / "home/.config/Vemo Control.conf";
+    WriteFileText(store, "[LastUsed/Window]\nX=40\nY=30\nWidth=5000\nHeight=500\n");
+    wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, store));
+    OpenFrame();
+    const wxRect shown = frame_->GetRect();
+    CloseFrame();  // the window was not moved: it stores what it restored
+    EXPECT_EQ(shown.height, 500);
+    EXPECT_LT(shown.width, 5000);  // implausible width: the default instead
+
+    wxConfigBase* config = wxConfigBase::Get(false);
+    EXPECT_EQ(config->ReadLong("LastUsed/Window/Width", -1), shown.width);
+    EXPECT_EQ(config->ReadLong("LastUsed/Window/Height", -1), 500);
+    EXPECT_FALSE(config->ReadBool("LastUsed/Window/Maximized", true));
+}
+
+}  // namespace
