@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "tempdir.h"
+
+// One running vemo-sim for a test. The simulator is started with --port 0, a
+// USB tunnel socket, a control socket and a state file in a fresh temporary
+// folder; the constructor returns once the simulator has printed its READY
+// line. Options given in extraArgs are appended (an own --state replaces the
+// default state file).
+class SimProcess {
+public:
+    explicit SimProcess(std::vector<std::string> extraArgs = {});
+    ~SimProcess();
+    SimProcess(const SimProcess&) = delete;
+    SimProcess& operator=(const SimProcess&) = delete;
+
+    int TcpPort() const { return tcpPort_; }
+    int UdpPort() const { return udpPort_; }   // -1 when discovery is off
+    std::string UsbSocket() const { return dir_ / "usb.sock"; }
+    std::string ControlSocket() const { return dir_ / "ctl.sock"; }
+    std::string StateFile() const { return stateFile_; }
+    const std::string& Folder() const { return dir_.Path(); }
+    pid_t Pid() const { return pid_; }
+    bool Running() const { return pid_ > 0; }
+
+    // One control command (without line feed); returns the answer line
+    // ("OK ..." or "ERR ...") without its line feed. Throws when the
+    // simulator cannot be reached.
+    std::string Control(const std::string& command);
+
+    void Kill();      // SIGKILL now: the device vanishes abruptly
+    void Stop();      // SIGTERM, wait; SIGKILL after 3 s
+    // New process with the same options and state file, on the same TCP
+    // port when that port is still free (else on a new one).
+    void Restart();
+
+private:
+    void Start(int port);
+    std::vector<std::string> Arguments(int port) const;
+    void WaitReady(int fd);
+    void ParseReady(const std::string& line);
+
+    TempDir dir_;
+    std::vector<std::string> extraArgs_;
+    std::string stateFile_;
+    pid_t pid_ = -1;
+    int tcpPort_ = -1;
+    int udpPort_ = -1;
+};

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "lineclient.h"
+#include "simprocess.h"
+
+// The hand-typed session of the device's command port, and how the device
+// answers what it does not know or does not allow.
+TEST(SimIdentification, AnswersTheHandTypedSession) {
+    SimProcess sim;
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+    EXPECT_EQ(c.Ask("?VER"), "=VER=242");
+    EXPECT_EQ(c.Ask("?SN"), "=SN=12345");
+    EXPECT_EQ(c.Ask("?FPGA"), "=FPGA=242,3");
+    EXPECT_EQ(c.Ask("!SR 10"), "=SR 10=OK");
+    auto records = c.Records(3, 3000);
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0].rfind("@STATUS=", 0), 0u);
+}
+
+TEST(SimIdentification, ErrorAnswers) {
+    SimProcess sim;
+    LineClient c(sim.TcpPort());
+    struct Case {
+        const char* command;
+        const char* answer;
+    };
+    const Case cases[] = {
+        {"?NOSUCH", "=ERR=unknown command"},      {"!NOSUCH 1", "=ERR=unknown command"},
+        {"!DEV X", "=ERR=read only"},             {"!NIC 5", "=ERR=read only"},
+        {"!LLCHA 3001", "=ERR=value out of range"}, {"!LLCHA abc", "=ERR=invalid value"},
+        {"!LLCHA", "=ERR=missing value"},         {"?SR 5", "=ERR=unexpected argument"},
+        {"SAVE 1", "=ERR=syntax error"},          {"!SAVE 8", "=ERR=value out of range"},
+        {"!SR 51", "=ERR=value out of range"},    {"?INIT", "=ERR=write only"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(c.Ask(k.command), k.answer) << k.command;
+}
+
+TEST(SimIdentification, IdentityFromOptions) {
+    SimProcess sim({"--fw", "198", "--serial", "777", "--fpga", "9"});
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("?VER"), "=VER=198");
+    EXPECT_EQ(c.Ask("?SN"), "=SN=777");
+    EXPECT_EQ(c.Ask("?FPGA"), "=FPGA=198,9");
+    EXPECT_EQ(c.Ask("?NIC"), "=NIC=777");
+}
