@@ -40,5 +40,6 @@ int MessageBoxCatcher::Enter(wxDialog* dialog) {
     if (!box)
         return wxID_NONE;
     messages_.push_back(box->GetMessage().utf8_string());
+    captions_.push_back(box->GetCaption().utf8_string());
     return wxID_OK;
 }

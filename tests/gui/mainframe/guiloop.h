@@ -21,6 +21,7 @@ public:
     ~MessageBoxCatcher() override { Unregister(); }
 
     const std::vector<std::string>& Messages() const { return messages_; }
+    const std::vector<std::string>& Captions() const { return captions_; }
 
 protected:
     int Enter(wxDialog* dialog) override;
@@ -28,4 +29,5 @@ protected:
 
 private:
     std::vector<std::string> messages_;
+    std::vector<std::string> captions_;
 };

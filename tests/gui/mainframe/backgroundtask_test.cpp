@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <thread>
+
+#include <wx/frame.h>
+#include <wx/gauge.h>
+#include <wx/timer.h>
+#include <wx/weakref.h>
+
+#include "dialogs/backgroundtaskdlg.h"
+#include "guiloop.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// A task that does what the test tells it, on the worker thread.
+class ScriptedTask : public TaskFunction {
+public:
+    enum class End { Succeed, Fail, Throw };
+
+    ScriptedTask(End end, bool withProgress, bool waitForRelease)
+        : end_(end), wait_(waitForRelease) {
+        showProgress = withProgress;
+    }
+
+    bool operator()() override {
+        progress = 50;
+        progressSet_ = Clock::now();
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (wait_ && !released && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (end_ == End::Throw)
+            throw std::runtime_error("abc");
+        return end_ == End::Succeed;
+    }
+
+    std::atomic<bool> released{false};
+    Clock::time_point ProgressSet() const { return progressSet_; }
+
+private:
+    End end_;
+    bool wait_;
+    Clock::time_point progressSet_;
+};
+
+// Looks at the open "Please wait" dialog from the main thread while the
+// task runs, then lets the task end.
+class DialogProbe : public wxEvtHandler {
+public:
+    explicit DialogProbe(ScriptedTask& task) : task_(task), timer_(this) {
+        Bind(wxEVT_TIMER, &DialogProbe::OnTimer, this);
+        timer_.Start(10);
+    }
+
+    bool sawDialog = false;
+    bool sawGauge = false;
+    int gaugeValue = -1;
+    bool stayedOpenAfterClose = false;
+    double gaugeLatencyMs = -1;
+
+private:
+    static BackgroundTaskDlg* OpenDialog() {
+        for (wxWindow* window : wxTopLevelWindows)
+            if (auto* dialog = dynamic_cast<BackgroundTaskDlg*>(window); dialog && dialog->IsModal())
+                return dialog;
+        return nullptr;
+    }
+
+    void OnTimer(wxTimerEvent&) {
+        BackgroundTaskDlg* dialog = OpenDialog();
+        if (!dialog || task_.released)
+            return;
+        sawDialog = true;
+        wxGauge* gauge = nullptr;
+        for (wxWindow* child : dialog->GetChildren())
+            if (auto* g = dynamic_cast<wxGauge*>(child))
+                gauge = g;
+        sawGauge = gauge != nullptr;
+        if (gauge && gauge->GetValue() != 50)
+            return;  // the dialog has not read the progress yet
+        if (gauge) {
+            gaugeValue = gauge->GetValue();
+            gaugeLatencyMs =
+                std::chrono::duration<double, std::milli>(Clock::now() - task_.ProgressSet()).count();
+        }
+        // The user cannot end the dialog: a close request is refused.
+        dialog->Close();
+        stayedOpenAfterClose = dialog->IsModal();
+        task_.released = true;
+    }
+
+    ScriptedTask& task_;
+    wxTimer timer_;
+};
+
+class BackgroundTaskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        parent_ = new wxFrame(nullptr, wxID_ANY, "Parent Title");
+        parent_->Show();
+        catcher_ = std::make_unique<MessageBoxCatcher>();
+    }
+    void TearDown() override {
+        catcher_.reset();
+        parent_->Destroy();
+        PumpUntil([&] { return !parent_; }, 5000);
+    }
+
+    wxWeakRef<wxFrame> parent_;
+    std::unique_ptr<MessageBoxCatcher> catcher_;
+};
+
+TEST_F(BackgroundTaskTest, ResultsAndErrorBoxes) {
+    struct Case {
+        ScriptedTask::End end;
+        bool result;
+        const char* box;  // nullptr: no box
+    };
+    const Case cases[] = {
+        {ScriptedTask::End::Succeed, true, nullptr},
+        {ScriptedTask::End::Fail, false, nullptr},  // its caller explains the failure
+        {ScriptedTask::End::Throw, false, "abc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "end " << static_cast<int>(c.end));
+        const std::size_t boxes = catcher_->Messages().size();
+        ScriptedTask task(c.end, false, false);
+        EXPECT_EQ(RunBackgroundTask(parent_, task, "Working..."), c.result);
+        if (!c.box) {
+            EXPECT_EQ(catcher_->Messages().size(), boxes);
+            continue;
+        }
+        ASSERT_EQ(catcher_->Messages().size(), boxes + 1);
+        EXPECT_EQ(catcher_->Messages().back(), c.box);
+        EXPECT_EQ(catcher_->Captions().back(), "Parent Title");
+    }
+}
+
+TEST_F(BackgroundTaskTest, GaugeFollowsProgressAndUserCannotClose) {
+    ScriptedTask task(ScriptedTask::End::Succeed, true, true);
+    DialogProbe probe(task);
+    EXPECT_TRUE(RunBackgroundTask(parent_, task, "Programming..."));
+    EXPECT_TRUE(probe.sawDialog);
+    EXPECT_TRUE(probe.sawGauge);
+    EXPECT_EQ(probe.gaugeValue, 50);
+    EXPECT_TRUE(probe.stayedOpenAfterClose);
+    RecordProperty("gauge_latency_ms", std::to_string(probe.gaugeLatencyMs));
+}
+
+TEST_F(BackgroundTaskTest, NoGaugeWithoutProgress) {
+    ScriptedTask task(ScriptedTask::End::Succeed, false, true);
+    DialogProbe probe(task);
+    EXPECT_TRUE(RunBackgroundTask(parent_, task, "Searching..."));
+    EXPECT_TRUE(probe.sawDialog);
+    EXPECT_FALSE(probe.sawGauge);
+    EXPECT_TRUE(probe.stayedOpenAfterClose);
+}
+
+}  // namespace
