@@ -40,7 +40,7 @@ AppProcess::~AppProcess() {
 
 std::vector<AppProcess::Window> AppProcess::Windows(const std::string& titlePattern) const {
     std::vector<Window> result;
-    std::istringstream ids(RunCommand("xdotool search --onlyvisible --pid " + std::to_string(pid_) + " --name '" +
+    std::istringstream ids(RunCommand("xdotool search --all --onlyvisible --pid " + std::to_string(pid_) + " --name '" +
                                       titlePattern + "' 2>/dev/null"));
     for (unsigned long id; ids >> id;) {
         Window w;
@@ -79,7 +79,8 @@ bool AppProcess::WaitForWindow(const std::string& titlePattern, int timeoutMs, W
 void AppProcess::Key(const Window& window, const std::string& keys) const {
     // Without a window manager a window gets the keyboard focus by a click.
     const std::string id = std::to_string(window.id);
-    RunCommand("xdotool mousemove --window " + id + " 5 5 click 1 sleep 0.2 key " + keys);
+    // Raised first: windows of tests running in parallel may lie on top.
+    RunCommand("xdotool windowraise " + id + " mousemove --window " + id + " 5 5 click 1 sleep 0.2 key " + keys);
 }
 
 void AppProcess::Terminate() {

@@ -21,7 +21,7 @@ protected:
         chmod(tmp_.Path().c_str(), 0755);
         fs::create_directories(tmp_ / "root/Config");
         fs::create_directories(tmp_ / "home");
-        WriteFileText(tmp_ / "root/Config/VemoControl.ini", "[CommSetup]\nconnType=1\nTCPHost=127.0.0.9\n");
+        WriteFileText(tmp_ / "root/Config/VemoControl.ini", "[CommSetup]\nconnType=1\nTCPHost=\n");
     }
     std::map<std::string, std::string> Env(const std::string& root) {
         return {{"VEMO_CONTROL_ROOT", root},
@@ -37,13 +37,17 @@ protected:
     // The device search fails here (nothing answers) and says so in a box;
     // answer it so that the program can end cleanly.
     static void DismissErrorBox(AppProcess& app) {
-        for (int i = 0; i < 100; ++i) {
+        bool seen = false;
+        for (int i = 0; i < 300; ++i) {
+            bool open = false;
             for (const auto& w : app.Windows("^Vemo Control$"))
                 if (!IsMainWindow(w)) {
+                    open = seen = true;
                     app.Key(w, "Return");
-                    return;
                 }
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (seen && !open)
+                return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(open ? 500 : 100));
         }
     }
 
@@ -92,8 +96,13 @@ TEST_F(StartupEnv, MissingRootShowsOnlyTheErrorBox) {
     EXPECT_FALSE(IsMainWindow(box)) << box.width << "x" << box.height;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     for (const auto& w : app.Windows("."))
-        EXPECT_FALSE(IsMainWindow(w));
-    app.Key(box, "Return");
+        EXPECT_FALSE(IsMainWindow(w)) << w.width << "x" << w.height;
+    // Another test's window may take the key; try again until the box is gone.
+    for (int attempt = 0; attempt < 5 && app.Running(); ++attempt) {
+        app.Key(box, "Return");
+        for (int i = 0; i < 20 && app.Running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     const int code = app.WaitForExit(10000);
     EXPECT_NE(code, -1) << "the box did not end the program";
     EXPECT_NE(code, 0) << "start-up must fail";
