@@ -136,8 +136,10 @@ bool TeskProtocol::ProtocolThread::SendPendingRequest() {
 
 void TeskProtocol::ProtocolThread::WatchIdle() {
     char first = 0;
-    if (!connection_->PollByte(&first))
+    if (!connection_->PollByte(&first)) {
+        RestBetweenPolls();
         return;
+    }
     std::string line;
     if (first != '\n') {
         line.assign(1, first);
@@ -178,6 +180,16 @@ void TeskProtocol::ProtocolThread::WaitForFollowUp() {
     // (a parameter set is read as a series); don't let it wait for a poll.
     std::unique_lock<std::mutex> lock(exchangeLock_);
     requestCondition_.wait_for(lock, std::chrono::milliseconds(kLingerMs), [this] {
+        return requestPending_ || stop_.load(std::memory_order_acquire);
+    });
+}
+
+void TeskProtocol::ProtocolThread::RestBetweenPolls() {
+    // Nothing came in: the line is quiet, and what arrives now waits safely
+    // in the connection's buffer. Rest on the request condition instead of
+    // polling again at once; a request handed over ends the rest at once.
+    std::unique_lock<std::mutex> lock(exchangeLock_);
+    requestCondition_.wait_for(lock, std::chrono::milliseconds(kIdleRestMs), [this] {
         return requestPending_ || stop_.load(std::memory_order_acquire);
     });
 }

@@ -15,10 +15,13 @@
 // The connection's only user once the device is identified. Between requests
 // it watches the connection in short polls (about 10 ms) for lines the device
 // sends on its own: "@" live data goes into the FIFO, "#" device messages into
-// the log. A request handed over is sent as soon as the thread is free: it is
-// checked after every poll, and right after an answer the thread waits on a
-// condition for the next request before polling again, so back-to-back
-// exchanges never wait for a poll.
+// the log. After a poll that found nothing it rests on a condition variable
+// (unsolicited lines wait in the connection's buffer meanwhile), which keeps
+// the idle thread cheap. A request handed over is sent as soon as the thread
+// is free: it ends a rest at once, is checked after every poll, and right
+// after an answer the thread waits briefly for the next request before
+// polling again, so a request waits at most for one poll and back-to-back
+// exchanges not at all.
 //
 // Lock order for callers: request lock, then exchange lock. The thread takes
 // only the exchange lock.
@@ -51,6 +54,8 @@ public:
     static constexpr uint16_t kAnswerLineTimeoutMs = 3000;
     // How long the thread waits for a follow-up request after an answer.
     static constexpr unsigned kLingerMs = 3;
+    // Rest after an empty poll; unsolicited lines are read at least this often.
+    static constexpr unsigned kIdleRestMs = 90;
 
 private:
     void Run();
@@ -58,6 +63,7 @@ private:
     bool SendPendingRequest();
     void WaitForFollowUp();
     void WatchIdle();
+    void RestBetweenPolls();
     void ReceiveAnswer();
     void ReadLine(std::string& line, uint16_t timeoutMs);
     void DispatchIdleLine(const std::string& line);
