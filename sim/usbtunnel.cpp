@@ -126,6 +126,7 @@ void UsbTunnel::Serve(Session& session) {
     if (session.device)
         session.device->Release(session.id);
     session.device.reset();
+    shutdown(session.fd, SHUT_RDWR);  // the client sees the end now; the descriptor is closed when reaped
     session.finished = true;
 }
 

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdexcept>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -88,6 +89,7 @@ void SimProcess::Start(int port) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0)
         throw std::runtime_error("SimProcess: pipe failed");
+    const pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         close(fds[0]);
@@ -95,6 +97,11 @@ void SimProcess::Start(int port) {
         throw std::runtime_error("SimProcess: fork failed");
     }
     if (pid == 0) {
+        // A test process that dies (a crash, a ctest time-out) takes its
+        // simulator with it instead of leaving it running.
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent)
+            _exit(1);
         dup2(fds[1], STDOUT_FILENO);
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0)

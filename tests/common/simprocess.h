@@ -10,7 +10,8 @@
 // USB tunnel socket, a control socket and a state file in a fresh temporary
 // folder; the constructor returns once the simulator has printed its READY
 // line. Options given in extraArgs are appended (an own --state replaces the
-// default state file).
+// default state file). The simulator gets SIGTERM when the thread that
+// started it ends, so create it on the test's main thread.
 class SimProcess {
 public:
     explicit SimProcess(std::vector<std::string> extraArgs = {});

@@ -53,8 +53,10 @@ std::string LineClient::ReadLine(int timeoutMs) {
 
 std::string LineClient::Ask(const std::string& command, int timeoutMs) {
     Send(command);
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
-        std::string line = ReadLine(timeoutMs);
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        std::string line = left.count() > 0 ? ReadLine(static_cast<int>(left.count())) : std::string();
         if (line.empty())
             return line;
         if (line[0] == '@')

@@ -15,7 +15,8 @@ public:
     void Send(const std::string& line);      // adds the line feed
     // One line without its line end; empty when nothing came within timeoutMs.
     std::string ReadLine(int timeoutMs = 2000);
-    // Sends a command and returns the next line that is neither "@" nor "#".
+    // Sends a command and returns the next line that is neither "@" nor "#",
+    // or an empty string when none came within timeoutMs.
     std::string Ask(const std::string& command, int timeoutMs = 2000);
     // Reads lines until n "@" records have arrived (or the time is up).
     std::vector<std::string> Records(size_t n, int timeoutMs);

@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "simprocess.h"
+#include "tempdir.h"
+#include "tunnelclient.h"
+
+namespace {
+
+const char* kBootPath = "sim:1-1:vid_3a71&pid_0007";
+
+// One Intel HEX record as the host sends it after "!PRG ": digits without
+// the colon, checksum included.
+std::string Record(uint16_t offset, uint8_t type, const std::vector<uint8_t>& data) {
+    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(offset >> 8),
+                                  static_cast<uint8_t>(offset), type};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    uint8_t sum = 0;
+    for (uint8_t b : bytes)
+        sum = static_cast<uint8_t>(sum + b);
+    bytes.push_back(static_cast<uint8_t>(-sum));
+    std::string out;
+    char hex[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(hex, sizeof hex, "%02X", b);
+        out += hex;
+    }
+    return out;
+}
+
+std::string Shell(const std::string& command) {
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p))
+        out += buffer;
+    pclose(p);
+    return out;
+}
+
+void WriteRandom(const std::string& path, size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::ofstream out(path, std::ios::binary);
+    for (size_t i = 0; i < n; ++i)
+        out.put(static_cast<char>(rng()));
+}
+
+// CRC-16/XMODEM of [start, start + length) of the file's image, with 0xFF
+// where the file has no data, as srecord computes it.
+unsigned SrecordCrc(const std::string& hexFile, uint32_t start, uint32_t length) {
+    char range[200];
+    const uint32_t end = start + length;
+    std::snprintf(range, sizeof range,
+                  " -intel -crop 0x1D006000 0x1D040000 -offset 0x80000000 -fill 0xFF 0x%X 0x%X -crop 0x%X 0x%X"
+                  " -crc16-b-e 0x%X -xmodem -crop 0x%X 0x%X -o - -hex-dump",
+                  start, end, start, end, end, end, end + 2);
+    std::string dump = Shell("srec_cat '" + hexFile + "'" + range);
+    std::istringstream in(dump.substr(dump.find(':') + 1, dump.find('#') - dump.find(':') - 1));
+    unsigned hi = 0, lo = 0;
+    in >> std::hex >> hi >> lo;
+    return in ? hi << 8 | lo : 0x10000;
+}
+
+class SimBootloader : public ::testing::Test {
+protected:
+    void Start(std::vector<std::string> args = {}) {
+        args.insert(args.end(), {"--start-bootloader", "--erase-ms", "200"});
+        sim_ = std::make_unique<SimProcess>(args);
+        usb_ = std::make_unique<TunnelClient>(sim_->UsbSocket());
+        ASSERT_EQ(usb_->Open(kBootPath), 0);
+    }
+    std::string Ask(const std::string& line) { return usb_->Ask(line, true); }
+
+    std::unique_ptr<SimProcess> sim_;
+    std::unique_ptr<TunnelClient> usb_;
+};
+
+}  // namespace
+
+TEST_F(SimBootloader, ProgrammedHexFileGivesTheCrcThatSrecordComputes) {
+    ASSERT_FALSE(Shell("command -v srec_cat").empty()) << "srec_cat missing: scripts/install-deps.sh installs srecord";
+    TempDir dir;
+    WriteRandom(dir / "a.bin", 5000, 1);
+    WriteRandom(dir / "b.bin", 778, 2);
+    WriteRandom(dir / "c.bin", 100, 3);
+    const std::string hex = dir / "fw.hex";
+    // Two blocks in the application window with a gap, and one in boot flash.
+    Shell("cd '" + dir.Path() + "' && srec_cat a.bin -binary -offset 0x1D006000 b.bin -binary -offset 0x1D00C003"
+        " c.bin -binary -offset 0x1FC00000 -o fw.hex -intel");
+    std::ifstream in(hex);
+    ASSERT_TRUE(in) << "srec_cat made no HEX file";
+
+    Start();
+    EXPECT_EQ(Ask("?DEV"), "=DEV=BOOTLOADER");
+    EXPECT_EQ(Ask("?APP"), "=APP=0");  // the factory firmware
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(Ask("!ERS"), "=ERS=OK");
+    EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(200));
+    EXPECT_EQ(Ask("?APP"), "=APP=1");
+    int records = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        ASSERT_EQ(Ask("!PRG " + line.substr(1)), "=PRG=OK") << line;
+        ++records;
+    }
+    EXPECT_GT(records, 150);
+    EXPECT_EQ(Ask("?APP"), "=APP=2");  // programmed, checksum not yet stored
+
+    // The range as the host computes it: start rounded down to 4, the end
+    // 0x9D00C30D is 1 mod 4, so the length gets one more byte.
+    const uint32_t start = 0x9D006000;
+    const uint32_t length = (0x9D00C30D - start) + 1;
+    unsigned expected = SrecordCrc(hex, start, length);
+    ASSERT_LT(expected, 0x10000u) << "no CRC from srec_cat";
+    EXPECT_EQ(Ask("?CRC 9d006000,630e"), "=CRC=" + std::to_string(expected));
+    EXPECT_EQ(sim_->Control("flash-crc 0x9d006000 0x630e"), "OK crc=" + std::to_string(expected));
+    EXPECT_EQ(Ask("?CRC 1d006000,630e"), "=CRC=" + std::to_string(expected));  // physical alias
+
+    EXPECT_EQ(Ask("!FIN"), "=FIN=OK");
+    EXPECT_EQ(Ask("?APP"), "=APP=0");
+    EXPECT_EQ(sim_->Control("corrupt-flash"), "OK");
+    EXPECT_EQ(Ask("?APP"), "=APP=2");
+    EXPECT_NE(Ask("?CRC 9d006000,630e"), "=CRC=" + std::to_string(expected));
+}
+
+TEST_F(SimBootloader, RecordsAreParsedAndCheckedByTheDevice) {
+    Start();
+    ASSERT_EQ(Ask("!ERS"), "=ERS=OK");
+    struct Case {
+        std::string record;
+        const char* answer;
+    };
+    const std::vector<uint8_t> four = {1, 2, 3, 4};
+    const Case cases[] = {
+        {Record(0, 4, {0x1D, 0x00}), "=PRG=OK"},                 // extended linear 0x1D000000
+        {Record(0x6000, 0, four), "=PRG=OK"},                    // 0x9D006000
+        {Record(0x0000, 0, four), "=PRG=ERROR address outside flash"},  // 0x9D000000, below the window
+        {Record(0xFFFF, 0, {7}), "=PRG=OK"},                     // 0x9D00FFFF
+        {Record(0, 4, {0x1D, 0x03}), "=PRG=OK"},
+        {Record(0xFFFF, 0, {9}), "=PRG=OK"},                     // 0x9D03FFFF, the last byte
+        {Record(0xFFFF, 0, {9, 9}), "=PRG=ERROR address outside flash"},  // reaches 0x9D040000
+        {Record(0, 4, {0xBF, 0xC0}), "=PRG=OK"},
+        {Record(0x0000, 0, four), "=PRG=OK"},                    // boot flash: skipped
+        {Record(0, 2, {0x10, 0x00}), "=PRG=OK"},                 // segment: offset 0x10000
+        {Record(0, 5, {0, 0, 0, 0}), "=PRG=OK"},                 // start address: offset cleared
+        {Record(0, 1, {}), "=PRG=OK"},
+        {"0400006000010203", "=PRG=ERROR malformed record"},      // count says 4, 3 data bytes
+        {"04600000010203049F", "=PRG=ERROR checksum"},
+        {"0460000001020304F", "=PRG=ERROR malformed record"},     // odd number of digits
+        {"04600000010203G4F2", "=PRG=ERROR malformed record"},
+        {"", "=PRG=ERROR malformed record"},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(Ask("!PRG " + k.record), k.answer) << k.record;
+    EXPECT_EQ(sim_->Control("flash-crc 0x9d006000 4"), "OK crc=" + std::to_string(0x0D03));
+}
+
+TEST_F(SimBootloader, CrcRangeOutsideTheWindowIsRefused) {
+    Start({"--flash-empty"});
+    EXPECT_EQ(Ask("?APP"), "=APP=1");
+    EXPECT_EQ(Ask("?CRC 9d006000,0"), "=CRC=0");
+    EXPECT_EQ(Ask("?CRC 9d006000,4"), "=CRC=" + std::to_string(0x99CF));  // four erased bytes
+    EXPECT_EQ(Ask("?CRC 9d005ffc,4"), "=CRC=ERROR range");
+    EXPECT_EQ(Ask("?CRC 9d03fffc,8"), "=CRC=ERROR range");
+    EXPECT_EQ(Ask("?CRC 9d006000"), "=CRC=ERROR syntax");
+    EXPECT_EQ(Ask("?NOPE"), "=ERR=unknown command");
+}
+
+TEST_F(SimBootloader, FailsTheNthProgrammingCommandOnDemand) {
+    Start();
+    EXPECT_EQ(sim_->Control("fail-prg 2"), "OK");
+    const std::string eof = Record(0, 1, {});
+    EXPECT_EQ(Ask("!PRG " + eof), "=PRG=OK");
+    EXPECT_EQ(Ask("!PRG " + eof), "=PRG=ERROR flash write failed");
+    EXPECT_EQ(Ask("!PRG " + eof), "=PRG=OK");
+}
+
+TEST_F(SimBootloader, VersionOneHundredHasNoStatusAndNoChecksumStore) {
+    Start({"--boot-ver", "100"});
+    EXPECT_EQ(Ask("?VER"), "=VER=100");
+    EXPECT_EQ(Ask("?APP"), "=ERR=unknown command");
+    EXPECT_EQ(Ask("!FIN"), "=ERR=unknown command");
+}

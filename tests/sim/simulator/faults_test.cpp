@@ -1,0 +1,139 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "lineclient.h"
+#include "simprocess.h"
+
+namespace {
+
+double Seconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
+}
+
+}  // namespace
+
+TEST(SimFaults, LateAnswers) {
+    SimProcess sim({"--fault", "late 400"});
+    LineClient c(sim.TcpPort());
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+    EXPECT_GE(Seconds(t0), 0.4);
+    EXPECT_EQ(sim.Control("late 0"), "OK");
+    t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+    EXPECT_LT(Seconds(t0), 0.4);
+}
+
+TEST(SimFaults, MutedDeviceSendsNothingUntilResumed) {
+    SimProcess sim;
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("!SR 10"), "=SR 10=OK");
+    EXPECT_EQ(sim.Control("mute"), "OK mute=all");
+    c.ReadLine(200);  // a record that was already under way
+    EXPECT_EQ(c.ReadLine(600), "");
+    EXPECT_EQ(c.Ask("?DEV", 500), "");
+    EXPECT_EQ(sim.Control("resume"), "OK mute=off");
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+
+    EXPECT_EQ(sim.Control("mute answers"), "OK mute=answers");
+    EXPECT_EQ(c.Ask("?DEV", 600), "");
+    EXPECT_FALSE(c.records.empty());  // live data goes on
+    sim.Control("resume");
+}
+
+TEST(SimFaults, DropAfterNCommandsAndDropNow) {
+    SimProcess sim;
+    {
+        LineClient c(sim.TcpPort());
+        EXPECT_EQ(sim.Control("drop-after 2"), "OK");
+        EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+        EXPECT_EQ(c.Ask("?VER"), "");
+        EXPECT_TRUE(c.Closed());
+    }
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+    EXPECT_EQ(sim.Control("drop"), "OK");
+    EXPECT_EQ(c.ReadLine(1000), "");
+    EXPECT_TRUE(c.Closed());
+}
+
+TEST(SimFaults, ANewClientReplacesTheOldOne) {
+    SimProcess sim;
+    LineClient first(sim.TcpPort());
+    EXPECT_EQ(first.Ask("!SR 10"), "=SR 10=OK");
+    LineClient second(sim.TcpPort());
+    EXPECT_EQ(second.Ask("?DEV"), "=DEV=VEMO");
+    first.Records(100, 1000);
+    EXPECT_TRUE(first.Closed());
+    EXPECT_TRUE(second.Records(1, 300).empty());  // live data is off for the new client
+}
+
+TEST(SimFaults, GarbageLinesAndAnswers) {
+    SimProcess sim;
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+    EXPECT_EQ(sim.Control("garbage"), "OK");
+    EXPECT_EQ(c.ReadLine(), "X?3%garbage~");
+    EXPECT_EQ(sim.Control("garbage-answer"), "OK");
+    EXPECT_EQ(c.Ask("?DEV"), "X?3%garbage~");
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+    EXPECT_EQ(sim.Control("log hello host"), "OK");
+    EXPECT_EQ(c.ReadLine(), "#hello host");
+}
+
+TEST(SimFaults, CorruptedAndFloodedLiveData) {
+    SimProcess sim;
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("!SR 10"), "=SR 10=OK");
+    EXPECT_EQ(sim.Control("corrupt-live"), "OK");
+    auto records = c.Records(2, 3000);
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_NE(records[0].find('@', 1), std::string::npos);  // two records in one line
+    EXPECT_EQ(RecordItem(records[0].substr(records[0].find('@', 1)), "REALTIME"), 12000000);
+    EXPECT_EQ(records[1].find('@', 1), std::string::npos);
+
+    auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(sim.Control("flood 200"), "OK records=200");
+    EXPECT_EQ(c.Records(200, 5000).size(), 200u);
+    EXPECT_LT(Seconds(t0), 5.0);
+}
+
+TEST(SimFaults, ErrForANamedParameter) {
+    SimProcess sim({"--fault", "err-param LLCHA"});
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("?LLCHA"), "=ERR=simulated failure");
+    EXPECT_EQ(c.Ask("!LLCHA 100"), "=ERR=simulated failure");
+    EXPECT_EQ(c.Ask("?ULCHA"), "=ULCHA=710");
+    EXPECT_EQ(sim.Control("err-param LLCHA off"), "OK");
+    EXPECT_EQ(c.Ask("?LLCHA"), "=LLCHA=620");
+}
+
+TEST(SimFaults, ControlChannelReportsItsState) {
+    SimProcess sim({"--fault", "late 5", "--fault", "fail-prg 3"});
+    std::string status = sim.Control("status");
+    EXPECT_EQ(status.rfind("OK mode=application status=0x0000 source=cs137 usb=plugged", 0), 0u) << status;
+    EXPECT_NE(status.find("late=5"), std::string::npos);
+    EXPECT_NE(status.find("fail-prg=3"), std::string::npos);
+    EXPECT_EQ(sim.Control("no-such-thing"), "ERR unknown command 'no-such-thing' (try help)");
+    EXPECT_EQ(sim.Control("late -1"), "ERR expected milliseconds");
+    EXPECT_EQ(sim.Control("param DETVOLT"), "OK 7000");
+    EXPECT_EQ(sim.Control("help").rfind("OK commands:", 0), 0u);
+}
+
+TEST(SimFaults, BadStartFaultEndsTheSimulatorWithAMessage) {
+    EXPECT_THROW(SimProcess({"--fault", "nonsense"}), std::runtime_error);
+    EXPECT_THROW(SimProcess({"--no-such-option"}), std::runtime_error);
+}
+
+TEST(SimFaults, KillAndRestartComeBackOnTheSamePort) {
+    SimProcess sim;
+    int port = sim.TcpPort();
+    sim.Kill();
+    EXPECT_FALSE(sim.Running());
+    sim.Restart();
+    EXPECT_EQ(sim.TcpPort(), port);
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+}

@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "lineclient.h"
+#include "simprocess.h"
+#include "tempdir.h"
+
+namespace {
+
+// Every parameter name the program uses, with a value in the program's units
+// and the factor by which the program scales it for the device.
+struct NumberCase {
+    const char* name;
+    double value;
+    double scale;
+};
+
+const NumberCase kWritable[] = {
+    {"IPPORT", 4011, 1},     {"DHCP", 0, 1},           {"DETVOLT", 850.06, 10},   {"DEADTIME", 0.5, 1000},
+    {"LLCHI", 20, 1},        {"LLCHI2", 40, 1},        {"DETGAIN", 120, 1},       {"MGAIN", 600, 1},
+    {"GAIN", 700, 1},        {"TRIGGER", 150, 1},      {"ESCALE", 0.75, 1e6},     {"ANOUTOFFSET1", -50, 1},
+    {"ANOUTOFFSET2", 75, 1}, {"PTTHRESH", 12, 1},      {"LLCHA", 400, 1},         {"ULCHA", 900, 1},
+    {"LLCHB", 100, 1},       {"ULCHB", 1500, 1},       {"BKGCHA", 0.005, 100},    {"BKGCHB", 12.34, 100},
+    {"SMOOTHCHA", 5, 1},     {"SMOOTHCHB", 99, 1},     {"RANGECHA", 5000000, 1},  {"RANGECHB", 100, 1},
+    {"ANOUTCHA", 0, 1},      {"ANOUTCHB", 1, 1},
+};
+
+const char* const kReadOnly[] = {"NIC", "POLYCORR", "DETTYPE", "DETID", "DETTYPE2",
+                                 "DETHWREV", "DETSCINTI", "DETVER", "DETSERNO"};
+
+// The program's rounding for scaled values: value x scale + 0.5, truncated;
+// unscaled values travel as they are.
+long DeviceValue(const NumberCase& c) {
+    return c.scale == 1 ? static_cast<long>(c.value) : static_cast<long>(c.value * c.scale + 0.5);
+}
+
+std::string Value(const std::string& answer, const std::string& echo) {
+    std::string prefix = "=" + echo + "=";
+    return answer.rfind(prefix, 0) == 0 ? answer.substr(prefix.size()) : "<" + answer + ">";
+}
+
+// Firmware versions from which (and up to which) a name exists.
+struct Gate {
+    const char* name;
+    int from;
+    int upTo;  // 0: no upper limit
+};
+
+const Gate kGates[] = {
+    {"LLCHI2", 187, 0},       {"DETGAIN", 188, 0},      {"MGAIN", 189, 0},    {"GAIN", 189, 0},
+    {"BASELINE", 198, 199},   {"DETTYPE", 210, 0},      {"DETID", 211, 0},    {"DETTYPE2", 211, 0},
+    {"DETHWREV", 211, 0},     {"ANOUTOFFSET1", 228, 0}, {"ANOUTOFFSET2", 228, 0}, {"POLYCORR", 230, 0},
+    {"PTTHRESH", 242, 0},     {"ESCALE", 242, 0},       {"LLCHI", 0, 0},      {"DETVOLT", 0, 0},
+};
+
+}  // namespace
+
+TEST(SimParameters, EveryNameReadsBackWhatWasWrittenWithItsScale) {
+    SimProcess sim;
+    LineClient c(sim.TcpPort());
+    for (const auto& k : kWritable) {
+        const std::string name = k.name;
+        const long device = DeviceValue(k);
+        const std::string set = "!" + name + " " + std::to_string(device);
+        EXPECT_EQ(c.Ask(set), "=" + set.substr(1) + "=OK");
+        const std::string read = Value(c.Ask("?" + name), name);
+        EXPECT_EQ(read, std::to_string(device)) << name;
+        EXPECT_NEAR(std::stol(read) / k.scale, k.value, 0.5 / k.scale) << name;
+    }
+    EXPECT_EQ(c.Ask("?DETVOLT"), "=DETVOLT=8501");  // 850.06 V travels as 8501
+    EXPECT_EQ(c.Ask("?BKGCHA"), "=BKGCHA=1");       // 0.005 cps travels as 1
+}
+
+TEST(SimParameters, TextParametersAndReadOnlyNames) {
+    SimProcess sim({"--polycorr", "0.1,1.02,-0.003,0", "--dettype", "4", "--detserno", "815"});
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("!IP 10.1.2.3"), "=IP 10.1.2.3=OK");
+    EXPECT_EQ(c.Ask("?IP"), "=IP=10.1.2.3");
+    EXPECT_EQ(c.Ask("!NETMASK 255.255.0.0"), "=NETMASK 255.255.0.0=OK");
+    EXPECT_EQ(c.Ask("?NETMASK"), "=NETMASK=255.255.0.0");
+    EXPECT_EQ(c.Ask("!IP 10.1.2"), "=ERR=invalid value");
+    EXPECT_EQ(c.Ask("!IP 10.1.2.300"), "=ERR=invalid value");
+    EXPECT_EQ(c.Ask("?POLYCORR"), "=POLYCORR=0.1,1.02,-0.003,0");
+    EXPECT_EQ(c.Ask("?DETTYPE"), "=DETTYPE=4");
+    EXPECT_EQ(c.Ask("?DETSERNO"), "=DETSERNO=815");
+    for (const char* name : kReadOnly) {
+        EXPECT_EQ(c.Ask(std::string("?") + name).rfind(std::string("=") + name + "=", 0), 0u) << name;
+        EXPECT_EQ(c.Ask(std::string("!") + name + " 1"), "=ERR=read only") << name;
+    }
+}
+
+TEST(SimParameters, VersionGatesAnswerErrBelowTheirVersion) {
+    const int versions[] = {186, 187, 188, 189, 197, 198, 199, 200, 209, 210, 211, 227, 228, 229, 230, 241, 242};
+    for (int version : versions) {
+        SimProcess sim({"--fw", std::to_string(version)});
+        LineClient c(sim.TcpPort());
+        for (const auto& g : kGates) {
+            bool exists = version >= g.from && (g.upTo == 0 || version <= g.upTo);
+            std::string answer = c.Ask(std::string("?") + g.name);
+            if (exists)
+                EXPECT_EQ(answer.rfind(std::string("=") + g.name + "=", 0), 0u) << g.name << " at " << version;
+            else
+                EXPECT_EQ(answer, "=ERR=unknown command") << g.name << " at " << version;
+        }
+    }
+}
+
+TEST(SimParameters, RangesFollowTheFirmwareVersion) {
+    struct Case {
+        int version;
+        const char* command;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {222, "!SMOOTHCHA 10", true},  {222, "!SMOOTHCHA 11", false}, {223, "!SMOOTHCHA 99", true},
+        {223, "!SMOOTHCHA 0", false},  {224, "!SMOOTHCHA 0", true},   {224, "!SMOOTHCHA 100", false},
+        {224, "!RANGECHB 1000000", true}, {224, "!RANGECHB 5000000", false}, {225, "!RANGECHB 10000000", true},
+        {225, "!RANGECHB 10000001", false}, {242, "!RANGECHA 99", false},
+    };
+    for (const auto& k : cases) {
+        SimProcess sim({"--fw", std::to_string(k.version)});
+        LineClient c(sim.TcpPort());
+        std::string expected = k.accepted ? "=" + std::string(k.command + 1) + "=OK" : "=ERR=value out of range";
+        EXPECT_EQ(c.Ask(k.command), expected) << k.command << " at " << k.version;
+    }
+}
+
+TEST(SimParameters, SipmHeadRefusesALowerLevelAboveTheUpperLevel) {
+    SimProcess sim({"--dettype", "1"});
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("!ULCHA 300"), "=ULCHA 300=OK");
+    EXPECT_EQ(c.Ask("!LLCHA 400"), "=ERR=lower level above upper level");
+    EXPECT_EQ(c.Ask("!ULCHA 900"), "=ULCHA 900=OK");  // the program's order for this head
+    EXPECT_EQ(c.Ask("!LLCHA 400"), "=LLCHA 400=OK");
+
+    SimProcess pmt;  // detector type 2 does not check
+    LineClient p(pmt.TcpPort());
+    EXPECT_EQ(p.Ask("!ULCHA 300"), "=ULCHA 300=OK");
+    EXPECT_EQ(p.Ask("!LLCHA 400"), "=LLCHA 400=OK");
+}
+
+TEST(SimParameters, SaveKeepsStoredValuesAcrossARestartAndUnsavedOnesAreLost) {
+    SimProcess sim;
+    {
+        LineClient c(sim.TcpPort());
+        EXPECT_EQ(c.Ask("!LLCHA 400"), "=LLCHA 400=OK");
+        EXPECT_EQ(c.Ask("!SAVE 4"), "=SAVE 4=OK");
+        EXPECT_EQ(c.Ask("!IP 10.9.8.7"), "=IP 10.9.8.7=OK");
+        EXPECT_EQ(c.Ask("!SAVE 1"), "=SAVE 1=OK");
+        EXPECT_EQ(c.Ask("!DETVOLT 7500"), "=DETVOLT 7500=OK");
+        EXPECT_EQ(c.Ask("!PTTHRESH 20"), "=PTTHRESH 20=OK");
+        EXPECT_EQ(c.Ask("!SAVE 6"), "=SAVE 6=OK");  // system and operational groups
+        EXPECT_EQ(c.Ask("!ULCHA 999"), "=ULCHA 999=OK");  // never saved
+        EXPECT_EQ(c.Ask("!SAVE 0"), "=ERR=value out of range");
+    }
+    EXPECT_NE(ReadFileText(sim.StateFile()).find("LLCHA=400"), std::string::npos);
+    sim.Restart();
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("?LLCHA"), "=LLCHA=400");
+    EXPECT_EQ(c.Ask("?IP"), "=IP=10.9.8.7");
+    EXPECT_EQ(c.Ask("?DETVOLT"), "=DETVOLT=7500");
+    EXPECT_EQ(c.Ask("?PTTHRESH"), "=PTTHRESH=20");
+    EXPECT_EQ(c.Ask("?ULCHA"), "=ULCHA=710");
+    EXPECT_EQ(c.Ask("?STATUS"), "=STATUS=0");
+}
+
+TEST(SimParameters, DamagedStateFileIsReportedUntilTheNextSave) {
+    TempDir dir;
+    std::string state = dir / "state.txt";
+    WriteFileText(state, "LLCHA=450\nULCHA=banana\nthis is no line\n");
+    SimProcess sim({"--state", state});
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("?LLCHA"), "=LLCHA=450");  // the readable lines are used
+    EXPECT_EQ(c.Ask("?ULCHA"), "=ULCHA=710");
+    EXPECT_EQ(c.Ask("?STATUS"), "=STATUS=32768");
+    EXPECT_EQ(c.Ask("!SAVE 7"), "=SAVE 7=OK");
+    EXPECT_EQ(c.Ask("?STATUS"), "=STATUS=0");
+}
