@@ -33,36 +33,33 @@ bool RunCheckVersion(ScriptedPeer& peer) {
 
 }  // namespace
 
-TEST(GetDeviceInfo, SilencesTheDeviceThenAsksTypeVersionAndSerial) {
-    ScriptedPeer peer(script::Identification("VEMO", 242, 1234));
-    const Probe probe = RunGetDeviceInfo(peer);
-    EXPECT_EQ(peer.Finish(), "");
-    EXPECT_TRUE(probe.result);
-    EXPECT_EQ(probe.info.type, "VEMO");
-    EXPECT_EQ(probe.info.version, 242);
-    EXPECT_EQ(probe.info.serialNumber, 1234);
-    EXPECT_EQ(peer.Received(), "!SR 0\n!DIAG 0\n?DEV\n?VER\n?SN\n");
-}
-
-TEST(GetDeviceInfo, StaleLinesAfterSilencingAreFlushed) {
-    // Live data still on the way when "!SR 0" arrives must not be taken for
-    // the answer to "?DEV".
-    ScriptedPeer peer("> !SR 0\n< @CNTA=1\n> !DIAG 0\n< =SR 0=OK\n< =DIAG 0=OK\n< @CNTA=2\n" + Read("DEV", "VEMO") +
-                      Read("VER", "242") + Read("SN", "7"));
-    const Probe probe = RunGetDeviceInfo(peer);
-    EXPECT_EQ(peer.Finish(), "");
-    EXPECT_TRUE(probe.result);
-    EXPECT_EQ(probe.info.serialNumber, 7);
-}
-
-TEST(GetDeviceInfo, BootloaderHasNoSerialNumber) {
-    ScriptedPeer peer(script::Identification("BOOTLOADER", 120));
-    const Probe probe = RunGetDeviceInfo(peer);
-    EXPECT_EQ(peer.Finish(), "");
-    EXPECT_TRUE(probe.result);
-    EXPECT_EQ(probe.info.type, "BOOTLOADER");
-    EXPECT_EQ(probe.info.serialNumber, 0);
-    EXPECT_EQ(probe.info.version, 120);
+TEST(GetDeviceInfo, UnderstoodAnswers) {
+    struct Case {
+        std::string transcript;
+        DeviceInfo info;
+        std::string sent;  // everything the host says
+    };
+    const Case cases[] = {
+        {script::Identification("VEMO", 242, 1234), {"VEMO", 1234, 242}, "!SR 0\n!DIAG 0\n?DEV\n?VER\n?SN\n"},
+        // A bootloader has no serial number and is not asked for one.
+        {script::Identification("BOOTLOADER", 120), {"BOOTLOADER", 0, 120}, "!SR 0\n!DIAG 0\n?DEV\n?VER\n"},
+        // Live data still on the way when "!SR 0" arrives is flushed, not
+        // taken for the answer to "?DEV".
+        {"> !SR 0\n< @CNTA=1\n> !DIAG 0\n< =SR 0=OK\n< =DIAG 0=OK\n< @CNTA=2\n" + Read("DEV", "VEMO") +
+             Read("VER", "242") + Read("SN", "7"),
+         {"VEMO", 7, 242}, "!SR 0\n!DIAG 0\n?DEV\n?VER\n?SN\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.info.type);
+        ScriptedPeer peer(c.transcript);
+        const Probe probe = RunGetDeviceInfo(peer);
+        EXPECT_EQ(peer.Finish(), "");
+        EXPECT_TRUE(probe.result);
+        EXPECT_EQ(probe.info.type, c.info.type);
+        EXPECT_EQ(probe.info.version, c.info.version);
+        EXPECT_EQ(probe.info.serialNumber, c.info.serialNumber);
+        EXPECT_EQ(peer.Received(), c.sent);
+    }
 }
 
 TEST(GetDeviceInfo, WrongAnswersStopTheIdentification) {

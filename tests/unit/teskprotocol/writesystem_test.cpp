@@ -121,20 +121,26 @@ TEST(WriteSystemParameters, EverythingChangedGoesOutInOrder) {
     EXPECT_EQ(session.box->GetSystemParameters()->baseline, 195);  // stored although not sent
 }
 
-TEST(WriteSystemParameters, OnlyPileUpThresholdOnVersion240SendsOnlySave6) {
-    WriteSession session(240);
-    Vemo::SystemParameters next = session.Copy();
-    next.pileUpThreshold = 20;
-    EXPECT_EQ(session.Write(Write("SAVE", "6"), next), "");
-    EXPECT_EQ(session.box->GetSystemParameters()->pileUpThreshold, 20);
-}
-
-TEST(WriteSystemParameters, DetectorGainOn186IsStoredButNotSent) {
-    WriteSession session(186);
-    Vemo::SystemParameters next = session.Copy();
-    next.detectorGain = 99;
-    EXPECT_EQ(session.Write(Write("SAVE", "2"), next), "");
-    EXPECT_EQ(session.box->GetSystemParameters()->detectorGain, 99);
+// A change that the firmware cannot take is stored and still saved.
+TEST(WriteSystemParameters, ChangeBelowItsFirmwareVersionIsOnlySaved) {
+    struct Case {
+        int version;
+        int32_t Vemo::SystemParameters::*field;
+        const char* save;
+    };
+    const Case cases[] = {
+        {240, &Vemo::SystemParameters::pileUpThreshold, "6"},  // nothing but "SAVE" 6
+        {186, &Vemo::SystemParameters::detectorGain, "2"},
+        {200, &Vemo::SystemParameters::baseline, "2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.version);
+        WriteSession session(c.version);
+        Vemo::SystemParameters next = session.Copy();
+        next.*c.field = 99;
+        EXPECT_EQ(session.Write(Write("SAVE", c.save), next), "");
+        EXPECT_EQ(session.box->GetSystemParameters()->*c.field, 99);
+    }
 }
 
 TEST(WriteSystemParameters, RefusedOptionalSettingsAreIgnored) {
