@@ -98,21 +98,21 @@ std::string TeskProtocol::GetStringParameter(const std::string& name) {
 }
 
 void TeskProtocol::SetParameter(const std::string& name, int32_t value) {
-    std::string text = "!" + name + " " + std::to_string(value);
-    SendAndExpectAnswer(text, kParameterTimeoutMs);
-    if (text == "OK")
-        return;
-    VEMO_LOG(kSource, "TeskProtocol::SetParameter")("Invalid response in SetParameter() for %s: %s",
-                                                    FromDeviceText(name), FromDeviceText(text));
-    throw wruntime_error(_("Invalid response when setting parameter ") + FromDeviceText(name));
+    SetAndExpectOK(name, std::to_string(value), "TeskProtocol::SetParameter", "SetParameter");
 }
 
-void TeskProtocol::SetStringParameter(const std::string& name, const std::string& value) {
+void TeskProtocol::SetStringParameter(const std::string& name, const std::string& text) {
+    SetAndExpectOK(name, text, "TeskProtocol::SetStringParameter", "SetStringParameter");
+}
+
+// function and operation are literals: a log record keeps the pointer.
+void TeskProtocol::SetAndExpectOK(const std::string& name, const std::string& value, const char* function,
+                                  const char* operation) {
     std::string text = "!" + name + " " + value;
     SendAndExpectAnswer(text, kParameterTimeoutMs);
     if (text == "OK")
         return;
-    VEMO_LOG(kSource, "TeskProtocol::SetStringParameter")("Invalid response in SetStringParameter() for %s: %s",
-                                                          FromDeviceText(name), FromDeviceText(text));
+    VEMO_LOG(kSource, function)("Invalid response in %s() for %s: %s", operation, FromDeviceText(name),
+                                FromDeviceText(text));
     throw wruntime_error(_("Invalid response when setting parameter ") + FromDeviceText(name));
 }

@@ -57,6 +57,9 @@ public:
     static constexpr unsigned kStringParameterTimeoutMs = 60000;
 
 private:
+    void SetAndExpectOK(const std::string& name, const std::string& value, const char* function,
+                        const char* operation);
+
     std::string deviceTypeName_;
     DeviceInfo info_;
     std::unique_ptr<ProtocolThread> thread_;
