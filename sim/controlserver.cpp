@@ -1,75 +1,34 @@
 #include "controlserver.h"
 
-#include <sys/socket.h>
 #include <unistd.h>
 
 ControlServer::ControlServer(const std::string& path, bool useStdin, Handler handler)
-    : path_(path), useStdin_(useStdin), handler_(std::move(handler)) {
-    if (!path_.empty())
-        listenFd_ = net::ListenUnix(path_);
+    : useStdin_(useStdin), handler_(std::move(handler)) {
+    if (!path.empty())
+        socket_ = std::make_unique<UnixServer>(
+            path, [this](int fd, const net::StopFlag& stop) { Serve(fd, fd, stop); });
 }
 
 ControlServer::~ControlServer() { Stop(); }
 
 void ControlServer::Start() {
-    if (listenFd_ >= 0)
-        acceptThread_ = std::thread([this] { AcceptLoop(); });
+    if (socket_)
+        socket_->Start();
     if (useStdin_)
-        stdinThread_ = std::thread([this] { Serve(STDIN_FILENO, STDOUT_FILENO); });
+        stdinThread_ = std::thread([this] { Serve(STDIN_FILENO, STDOUT_FILENO, stdinStop_); });
 }
 
 void ControlServer::Stop() {
-    stop_.Fire();
-    if (acceptThread_.joinable())
-        acceptThread_.join();
+    if (socket_)
+        socket_->Stop();
+    stdinStop_.Fire();
     if (stdinThread_.joinable())
         stdinThread_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& c : clients_) {
-        if (c->thread.joinable())
-            c->thread.join();
-        close(c->fd);
-    }
-    clients_.clear();
-    if (listenFd_ >= 0)
-        unlink(path_.c_str());
-    net::CloseFd(listenFd_);
 }
 
-void ControlServer::ReapFinished() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = clients_.begin(); it != clients_.end();) {
-        if (!(*it)->finished) {
-            ++it;
-            continue;
-        }
-        (*it)->thread.join();
-        close((*it)->fd);
-        it = clients_.erase(it);
-    }
-}
-
-void ControlServer::AcceptLoop() {
-    while (net::WaitReadable(listenFd_, stop_, -1) == net::Wait::Ready) {
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        ReapFinished();
-        if (fd < 0)
-            continue;
-        auto client = std::make_unique<Client>();
-        client->fd = fd;
-        Client& c = *client;
-        std::lock_guard<std::mutex> lock(mutex_);
-        clients_.push_back(std::move(client));
-        c.thread = std::thread([this, &c] {
-            Serve(c.fd, c.fd);
-            c.finished = true;
-        });
-    }
-}
-
-void ControlServer::Serve(int inFd, int outFd) {
+void ControlServer::Serve(int inFd, int outFd, const net::StopFlag& stop) {
     std::string line;
-    while (net::RecvLine(inFd, line, stop_)) {
+    while (net::RecvLine(inFd, line, stop)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line.empty())

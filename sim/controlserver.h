@@ -1,14 +1,12 @@
 #pragma once
 
-#include <atomic>
 #include <functional>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 
 #include "netutil.h"
+#include "unixserver.h"
 
 // The runtime control channel: a Unix stream socket (any number of clients,
 // each with any number of commands) and optionally standard input. One
@@ -26,22 +24,11 @@ public:
     void Stop();
 
 private:
-    struct Client {
-        int fd;
-        std::atomic<bool> finished{false};
-        std::thread thread;
-    };
-    void AcceptLoop();
-    void Serve(int inFd, int outFd);
-    void ReapFinished();
+    void Serve(int inFd, int outFd, const net::StopFlag& stop);
 
-    std::string path_;
     bool useStdin_;
     Handler handler_;
-    net::StopFlag stop_;
-    int listenFd_ = -1;
-    std::mutex mutex_;
-    std::list<std::unique_ptr<Client>> clients_;
-    std::thread acceptThread_;
+    std::unique_ptr<UnixServer> socket_;
+    net::StopFlag stdinStop_;
     std::thread stdinThread_;
 };

@@ -115,10 +115,13 @@ int BindUdp(const std::string& address, int port, int& boundPort) {
     return BindInet(SOCK_DGRAM, address, port, boundPort);
 }
 
-bool SendAll(int fd, const void* data, size_t length) {
-    auto p = static_cast<const char*>(data);
+namespace {
+
+// Repeats a partial transfer until all bytes are moved; false on error or end.
+template <typename Byte, typename Step>
+bool TransferAll(Byte* p, size_t length, Step step) {
     while (length > 0) {
-        ssize_t n = send(fd, p, length, MSG_NOSIGNAL);
+        ssize_t n = step(p, length);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -129,20 +132,19 @@ bool SendAll(int fd, const void* data, size_t length) {
     return true;
 }
 
+}  // namespace
+
+bool SendAll(int fd, const void* data, size_t length) {
+    return TransferAll(static_cast<const char*>(data), length,
+                       [fd](const char* p, size_t n) { return send(fd, p, n, MSG_NOSIGNAL); });
+}
+
 bool RecvAll(int fd, void* data, size_t length, const StopFlag& stop) {
-    auto p = static_cast<char*>(data);
-    while (length > 0) {
+    return TransferAll(static_cast<char*>(data), length, [fd, &stop](char* p, size_t n) -> ssize_t {
         if (WaitReadable(fd, stop, -1) != Wait::Ready)
-            return false;
-        ssize_t n = read(fd, p, length);  // read(): sockets and standard input alike
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<size_t>(n);
-    }
-    return true;
+            return 0;
+        return read(fd, p, n);  // read(): sockets and standard input alike
+    });
 }
 
 bool RecvLine(int fd, std::string& line, const StopFlag& stop, size_t maxLength) {

@@ -93,49 +93,52 @@ void Simulator::SetMode(Mode mode) {
     mode_ = mode;
 }
 
-// The application stops at once (TCP client and USB device gone); the
-// bootloader enumerates after its start-up time.
-bool Simulator::EnterBootloader() {
+// A mode change: the old firmware stops at once, the new one enumerates
+// after its start-up time.
+bool Simulator::Switch(Mode from, Mode via, Mode to, int delayMs, std::function<void()> leave,
+                       std::function<void()> arrive) {
     {
         std::lock_guard<std::mutex> lock(modeMutex_);
-        if (mode_ != Mode::Application || stopped_)
+        if (mode_ != from || stopped_)
             return false;
-        mode_ = Mode::ToBootloader;
+        mode_ = via;
     }
-    scheduler_.Post(0, [this] {
-        tcp_.SetApplicationRunning(false);
-        live_.ForEach([](HostLink& link) { link.Close(); });
-        if (bus_)
-            bus_->SetApplication(false);
-    });
-    scheduler_.Post(options_.bloaderDelayMs, [this] {
-        bootloader_.Reset();
-        if (bus_)
-            bus_->SetBootloader(true);
-        SetMode(Mode::Bootloader);
+    scheduler_.Post(0, std::move(leave));
+    scheduler_.Post(delayMs, [this, to, arrive = std::move(arrive)] {
+        arrive();
+        SetMode(to);
     });
     return true;
 }
 
+bool Simulator::EnterBootloader() {
+    return Switch(
+        Mode::Application, Mode::ToBootloader, Mode::Bootloader, options_.bloaderDelayMs,
+        [this] {
+            tcp_.SetApplicationRunning(false);
+            if (bus_)
+                bus_->SetApplication(false);
+        },
+        [this] {
+            bootloader_.Reset();
+            if (bus_)
+                bus_->SetBootloader(true);
+        });
+}
+
 bool Simulator::RunApplication() {
-    {
-        std::lock_guard<std::mutex> lock(modeMutex_);
-        if (mode_ != Mode::Bootloader || stopped_)
-            return false;
-        mode_ = Mode::ToApplication;
-    }
-    scheduler_.Post(0, [this] {
-        if (bus_)
-            bus_->SetBootloader(false);
-    });
-    scheduler_.Post(options_.runDelayMs, [this] {
-        device_.PowerOn();
-        tcp_.SetApplicationRunning(true);
-        if (bus_)
-            bus_->SetApplication(true);
-        SetMode(Mode::Application);
-    });
-    return true;
+    return Switch(
+        Mode::Bootloader, Mode::ToApplication, Mode::Application, options_.runDelayMs,
+        [this] {
+            if (bus_)
+                bus_->SetBootloader(false);
+        },
+        [this] {
+            device_.PowerOn();
+            tcp_.SetApplicationRunning(true);
+            if (bus_)
+                bus_->SetApplication(true);
+        });
 }
 
 Discovery::Identity Simulator::DiscoveryIdentity() {

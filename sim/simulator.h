@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -55,6 +56,8 @@ public:
 private:
     Discovery::Identity DiscoveryIdentity();
     void SetMode(Mode mode);
+    bool Switch(Mode from, Mode via, Mode to, int delayMs, std::function<void()> leave,
+                std::function<void()> arrive);
 
     Options options_;
     SimClock clock_;

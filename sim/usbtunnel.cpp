@@ -1,7 +1,5 @@
 #include "usbtunnel.h"
 
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 
@@ -44,75 +42,24 @@ void PutStr(std::string& out, const std::string& s) {
 
 }  // namespace
 
-struct UsbTunnel::Session {
-    int fd = -1;
-    uint64_t id = 0;
-    std::shared_ptr<UsbDevice> device;
-    std::atomic<bool> finished{false};
-    std::thread thread;
-};
-
-UsbTunnel::UsbTunnel(const std::string& path, UsbBus& bus) : path_(path), bus_(bus) {
-    listenFd_ = net::ListenUnix(path);
-}
+UsbTunnel::UsbTunnel(const std::string& path, UsbBus& bus)
+    : bus_(bus), server_(path, [this](int fd, const net::StopFlag& stop) { Serve(fd, stop); }) {}
 
 UsbTunnel::~UsbTunnel() { Stop(); }
 
-void UsbTunnel::Start() { acceptThread_ = std::thread([this] { AcceptLoop(); }); }
+void UsbTunnel::Start() { server_.Start(); }
 
-void UsbTunnel::Stop() {
-    stop_.Fire();
-    if (acceptThread_.joinable())
-        acceptThread_.join();
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto& s : sessions_) {
-        shutdown(s->fd, SHUT_RDWR);
-        if (s->thread.joinable())
-            s->thread.join();
-        close(s->fd);
-    }
-    sessions_.clear();
-    if (listenFd_ >= 0)
-        unlink(path_.c_str());
-    net::CloseFd(listenFd_);
-}
+void UsbTunnel::Stop() { server_.Stop(); }
 
-void UsbTunnel::ReapFinished() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (auto it = sessions_.begin(); it != sessions_.end();) {
-        if (!(*it)->finished) {
-            ++it;
-            continue;
-        }
-        (*it)->thread.join();
-        close((*it)->fd);
-        it = sessions_.erase(it);
-    }
-}
-
-void UsbTunnel::AcceptLoop() {
-    while (net::WaitReadable(listenFd_, stop_, -1) == net::Wait::Ready) {
-        int fd = accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
-        ReapFinished();
-        if (fd < 0)
-            continue;
-        auto session = std::make_unique<Session>();
-        session->fd = fd;
-        session->id = nextSession_++;
-        Session& s = *session;
-        std::lock_guard<std::mutex> lock(mutex_);
-        sessions_.push_back(std::move(session));
-        s.thread = std::thread([this, &s] { Serve(s); });
-    }
-}
-
-void UsbTunnel::Serve(Session& session) {
+void UsbTunnel::Serve(int fd, const net::StopFlag& stop) {
+    Session session;
+    session.id = nextSession_++;
     for (;;) {
         uint32_t length = 0;
-        if (!net::RecvAll(session.fd, &length, 4, stop_) || length == 0 || length > kMaxMessage)
+        if (!net::RecvAll(fd, &length, 4, stop) || length == 0 || length > kMaxMessage)
             break;
         std::string message(length, '\0');
-        if (!net::RecvAll(session.fd, message.data(), length, stop_))
+        if (!net::RecvAll(fd, message.data(), length, stop))
             break;
         std::string reply;
         if (!Handle(session, message[0], message.substr(1), reply))
@@ -120,14 +67,11 @@ void UsbTunnel::Serve(Session& session) {
         std::string framed;
         PutI32(framed, static_cast<int32_t>(reply.size()));
         framed += reply;
-        if (!net::SendAll(session.fd, framed.data(), framed.size()))
+        if (!net::SendAll(fd, framed.data(), framed.size()))
             break;
     }
     if (session.device)
         session.device->Release(session.id);
-    session.device.reset();
-    shutdown(session.fd, SHUT_RDWR);  // the client sees the end now; the descriptor is closed when reaped
-    session.finished = true;
 }
 
 bool UsbTunnel::Handle(Session& session, char opcode, const std::string& payload, std::string& reply) {

@@ -2,13 +2,11 @@
 
 #include <atomic>
 #include <cstdint>
-#include <list>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include "netutil.h"
+#include "unixserver.h"
 #include "usbbus.h"
 
 // The USB tunnel: a Unix stream socket on which clients enumerate, open and
@@ -26,18 +24,14 @@ public:
     void Stop();
 
 private:
-    struct Session;
-    void AcceptLoop();
-    void Serve(Session& session);
+    struct Session {
+        uint64_t id = 0;
+        std::shared_ptr<UsbDevice> device;
+    };
+    void Serve(int fd, const net::StopFlag& stop);
     bool Handle(Session& session, char opcode, const std::string& payload, std::string& reply);
-    void ReapFinished();
 
-    std::string path_;
     UsbBus& bus_;
-    net::StopFlag stop_;
-    int listenFd_ = -1;
     std::atomic<uint64_t> nextSession_{1};
-    std::mutex mutex_;
-    std::list<std::unique_ptr<Session>> sessions_;
-    std::thread acceptThread_;
+    UnixServer server_;
 };

@@ -103,9 +103,11 @@ TEST(SimFaults, CorruptedAndFloodedLiveData) {
 TEST(SimFaults, ErrForANamedParameter) {
     SimProcess sim({"--fault", "err-param LLCHA"});
     LineClient c(sim.TcpPort());
-    EXPECT_EQ(c.Ask("?LLCHA"), "=ERR=simulated failure");
-    EXPECT_EQ(c.Ask("!LLCHA 100"), "=ERR=simulated failure");
-    EXPECT_EQ(c.Ask("?ULCHA"), "=ULCHA=710");
+    ExpectConversation(c, {
+        {"?LLCHA", "=ERR=simulated failure"},
+        {"!LLCHA 100", "=ERR=simulated failure"},
+        {"?ULCHA", "=ULCHA=710"},
+    });
     EXPECT_EQ(sim.Control("err-param LLCHA off"), "OK");
     EXPECT_EQ(c.Ask("?LLCHA"), "=LLCHA=620");
 }

@@ -8,11 +8,13 @@
 TEST(SimIdentification, AnswersTheHandTypedSession) {
     SimProcess sim;
     LineClient c(sim.TcpPort());
-    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
-    EXPECT_EQ(c.Ask("?VER"), "=VER=242");
-    EXPECT_EQ(c.Ask("?SN"), "=SN=12345");
-    EXPECT_EQ(c.Ask("?FPGA"), "=FPGA=242,3");
-    EXPECT_EQ(c.Ask("!SR 10"), "=SR 10=OK");
+    ExpectConversation(c, {
+        {"?DEV", "=DEV=VEMO"},
+        {"?VER", "=VER=242"},
+        {"?SN", "=SN=12345"},
+        {"?FPGA", "=FPGA=242,3"},
+        {"!SR 10", "=SR 10=OK"},
+    });
     auto records = c.Records(3, 3000);
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0].rfind("@STATUS=", 0), 0u);
@@ -21,27 +23,24 @@ TEST(SimIdentification, AnswersTheHandTypedSession) {
 TEST(SimIdentification, ErrorAnswers) {
     SimProcess sim;
     LineClient c(sim.TcpPort());
-    struct Case {
-        const char* command;
-        const char* answer;
-    };
-    const Case cases[] = {
-        {"?NOSUCH", "=ERR=unknown command"},      {"!NOSUCH 1", "=ERR=unknown command"},
-        {"!DEV X", "=ERR=read only"},             {"!NIC 5", "=ERR=read only"},
-        {"!LLCHA 3001", "=ERR=value out of range"}, {"!LLCHA abc", "=ERR=invalid value"},
-        {"!LLCHA", "=ERR=missing value"},         {"?SR 5", "=ERR=unexpected argument"},
-        {"SAVE 1", "=ERR=syntax error"},          {"!SAVE 8", "=ERR=value out of range"},
-        {"!SR 51", "=ERR=value out of range"},    {"?INIT", "=ERR=write only"},
-    };
-    for (const auto& k : cases)
-        EXPECT_EQ(c.Ask(k.command), k.answer) << k.command;
+    ExpectConversation(c, {
+        {"?NOSUCH", "=ERR=unknown command"},
+        {"!NOSUCH 1", "=ERR=unknown command"},
+        {"!DEV X", "=ERR=read only"},
+        {"!NIC 5", "=ERR=read only"},
+        {"!LLCHA 3001", "=ERR=value out of range"},
+        {"!LLCHA abc", "=ERR=invalid value"},
+        {"!LLCHA", "=ERR=missing value"},
+        {"?SR 5", "=ERR=unexpected argument"},
+        {"SAVE 1", "=ERR=syntax error"},
+        {"!SAVE 8", "=ERR=value out of range"},
+        {"!SR 51", "=ERR=value out of range"},
+        {"?INIT", "=ERR=write only"},
+    });
 }
 
 TEST(SimIdentification, IdentityFromOptions) {
     SimProcess sim({"--fw", "198", "--serial", "777", "--fpga", "9"});
     LineClient c(sim.TcpPort());
-    EXPECT_EQ(c.Ask("?VER"), "=VER=198");
-    EXPECT_EQ(c.Ask("?SN"), "=SN=777");
-    EXPECT_EQ(c.Ask("?FPGA"), "=FPGA=198,9");
-    EXPECT_EQ(c.Ask("?NIC"), "=NIC=777");
+    ExpectConversation(c, {{"?VER", "=VER=198"}, {"?SN", "=SN=777"}, {"?FPGA", "=FPGA=198,9"}, {"?NIC", "=NIC=777"}});
 }

@@ -1,5 +1,7 @@
 #include "lineclient.h"
 
+#include <gtest/gtest.h>
+
 #include <arpa/inet.h>
 #include <chrono>
 #include <netinet/in.h>
@@ -96,4 +98,11 @@ long long RecordItem(const std::string& record, const std::string& name) {
             return std::stoll(record.substr(pos + name.size() + 1));
         pos += name.size();
     }
+}
+
+Step Accepted(const std::string& command) { return {command, "=" + command.substr(1) + "=OK"}; }
+
+void ExpectConversation(LineClient& client, const std::vector<Step>& steps) {
+    for (const auto& step : steps)
+        EXPECT_EQ(client.Ask(step.command), step.answer) << "> " << step.command;
 }

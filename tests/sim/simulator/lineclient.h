@@ -34,3 +34,13 @@ private:
 
 // The value of one item NAME=VALUE of an "@" record, or -1 when missing.
 long long RecordItem(const std::string& record, const std::string& name);
+
+// One step of a conversation with the device: a command and its whole answer.
+struct Step {
+    std::string command;
+    std::string answer;
+};
+// A write the device accepts: answered "=" + the command without "!" + "=OK".
+Step Accepted(const std::string& command);
+// Sends the commands in order and expects each answer (test expectations).
+void ExpectConversation(LineClient& client, const std::vector<Step>& steps);

@@ -178,9 +178,11 @@ TEST(SimLiveData, WatchdogAlertAfterFiveSecondsWithoutRearming) {
     for (const auto& line : c.logs)
         logged |= line.find("Watchdog alert") != std::string::npos;
     EXPECT_TRUE(logged);
-    EXPECT_EQ(c.Ask("!INIT"), "=INIT=OK");
-    EXPECT_EQ(c.Ask("?STATUS"), "=STATUS=0");
-    EXPECT_EQ(c.Ask("?SR"), "=SR=0");  // an initialisation stops live data
+    ExpectConversation(c, {
+        Accepted("!INIT"),
+        {"?STATUS", "=STATUS=0"},
+        {"?SR", "=SR=0"},  // an initialisation stops live data
+    });
 }
 
 TEST(SimLiveData, WatchdogOffNeverAlerts) {
@@ -196,9 +198,11 @@ TEST(SimLiveData, InitClearsWhatAnInitialisationRepairs) {
     SimProcess sim;
     LineClient c(sim.TcpPort());
     EXPECT_EQ(sim.Control("status-set fpga,dac,detector,params"), "OK status=0x81A0");
-    EXPECT_EQ(c.Ask("?STATUS"), "=STATUS=33184");
-    EXPECT_EQ(c.Ask("!INIT"), "=INIT=OK");
-    EXPECT_EQ(c.Ask("?STATUS"), "=STATUS=32800");  // FPGA error and damaged parameters stay
+    ExpectConversation(c, {
+        {"?STATUS", "=STATUS=33184"},
+        Accepted("!INIT"),
+        {"?STATUS", "=STATUS=32800"},  // FPGA error and damaged parameters stay
+    });
     EXPECT_EQ(sim.Control("status-clear 0x8020"), "OK status=0x0000");
     EXPECT_EQ(sim.Control("status-set nonsense"), "ERR expected a status mask (number or fpga,watchdog,dac,detector,params)");
 }

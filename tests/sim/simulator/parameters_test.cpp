@@ -77,15 +77,17 @@ TEST(SimParameters, EveryNameReadsBackWhatWasWrittenWithItsScale) {
 TEST(SimParameters, TextParametersAndReadOnlyNames) {
     SimProcess sim({"--polycorr", "0.1,1.02,-0.003,0", "--dettype", "4", "--detserno", "815"});
     LineClient c(sim.TcpPort());
-    EXPECT_EQ(c.Ask("!IP 10.1.2.3"), "=IP 10.1.2.3=OK");
-    EXPECT_EQ(c.Ask("?IP"), "=IP=10.1.2.3");
-    EXPECT_EQ(c.Ask("!NETMASK 255.255.0.0"), "=NETMASK 255.255.0.0=OK");
-    EXPECT_EQ(c.Ask("?NETMASK"), "=NETMASK=255.255.0.0");
-    EXPECT_EQ(c.Ask("!IP 10.1.2"), "=ERR=invalid value");
-    EXPECT_EQ(c.Ask("!IP 10.1.2.300"), "=ERR=invalid value");
-    EXPECT_EQ(c.Ask("?POLYCORR"), "=POLYCORR=0.1,1.02,-0.003,0");
-    EXPECT_EQ(c.Ask("?DETTYPE"), "=DETTYPE=4");
-    EXPECT_EQ(c.Ask("?DETSERNO"), "=DETSERNO=815");
+    ExpectConversation(c, {
+        Accepted("!IP 10.1.2.3"),
+        {"?IP", "=IP=10.1.2.3"},
+        Accepted("!NETMASK 255.255.0.0"),
+        {"?NETMASK", "=NETMASK=255.255.0.0"},
+        {"!IP 10.1.2", "=ERR=invalid value"},
+        {"!IP 10.1.2.300", "=ERR=invalid value"},
+        {"?POLYCORR", "=POLYCORR=0.1,1.02,-0.003,0"},
+        {"?DETTYPE", "=DETTYPE=4"},
+        {"?DETSERNO", "=DETSERNO=815"},
+    });
     for (const char* name : kReadOnly) {
         EXPECT_EQ(c.Ask(std::string("?") + name).rfind(std::string("=") + name + "=", 0), 0u) << name;
         EXPECT_EQ(c.Ask(std::string("!") + name + " 1"), "=ERR=read only") << name;
@@ -131,40 +133,45 @@ TEST(SimParameters, RangesFollowTheFirmwareVersion) {
 TEST(SimParameters, SipmHeadRefusesALowerLevelAboveTheUpperLevel) {
     SimProcess sim({"--dettype", "1"});
     LineClient c(sim.TcpPort());
-    EXPECT_EQ(c.Ask("!ULCHA 300"), "=ULCHA 300=OK");
-    EXPECT_EQ(c.Ask("!LLCHA 400"), "=ERR=lower level above upper level");
-    EXPECT_EQ(c.Ask("!ULCHA 900"), "=ULCHA 900=OK");  // the program's order for this head
-    EXPECT_EQ(c.Ask("!LLCHA 400"), "=LLCHA 400=OK");
+    ExpectConversation(c, {
+        Accepted("!ULCHA 300"),
+        {"!LLCHA 400", "=ERR=lower level above upper level"},
+        Accepted("!ULCHA 900"),  // the program's order for this head
+        Accepted("!LLCHA 400"),
+    });
 
     SimProcess pmt;  // detector type 2 does not check
     LineClient p(pmt.TcpPort());
-    EXPECT_EQ(p.Ask("!ULCHA 300"), "=ULCHA 300=OK");
-    EXPECT_EQ(p.Ask("!LLCHA 400"), "=LLCHA 400=OK");
+    ExpectConversation(p, {Accepted("!ULCHA 300"), Accepted("!LLCHA 400")});
 }
 
 TEST(SimParameters, SaveKeepsStoredValuesAcrossARestartAndUnsavedOnesAreLost) {
     SimProcess sim;
     {
         LineClient c(sim.TcpPort());
-        EXPECT_EQ(c.Ask("!LLCHA 400"), "=LLCHA 400=OK");
-        EXPECT_EQ(c.Ask("!SAVE 4"), "=SAVE 4=OK");
-        EXPECT_EQ(c.Ask("!IP 10.9.8.7"), "=IP 10.9.8.7=OK");
-        EXPECT_EQ(c.Ask("!SAVE 1"), "=SAVE 1=OK");
-        EXPECT_EQ(c.Ask("!DETVOLT 7500"), "=DETVOLT 7500=OK");
-        EXPECT_EQ(c.Ask("!PTTHRESH 20"), "=PTTHRESH 20=OK");
-        EXPECT_EQ(c.Ask("!SAVE 6"), "=SAVE 6=OK");  // system and operational groups
-        EXPECT_EQ(c.Ask("!ULCHA 999"), "=ULCHA 999=OK");  // never saved
-        EXPECT_EQ(c.Ask("!SAVE 0"), "=ERR=value out of range");
+        ExpectConversation(c, {
+            Accepted("!LLCHA 400"),
+            Accepted("!SAVE 4"),
+            Accepted("!IP 10.9.8.7"),
+            Accepted("!SAVE 1"),
+            Accepted("!DETVOLT 7500"),
+            Accepted("!PTTHRESH 20"),
+            Accepted("!SAVE 6"),  // system and operational groups
+            Accepted("!ULCHA 999"),  // never saved
+            {"!SAVE 0", "=ERR=value out of range"},
+        });
     }
     EXPECT_NE(ReadFileText(sim.StateFile()).find("LLCHA=400"), std::string::npos);
     sim.Restart();
     LineClient c(sim.TcpPort());
-    EXPECT_EQ(c.Ask("?LLCHA"), "=LLCHA=400");
-    EXPECT_EQ(c.Ask("?IP"), "=IP=10.9.8.7");
-    EXPECT_EQ(c.Ask("?DETVOLT"), "=DETVOLT=7500");
-    EXPECT_EQ(c.Ask("?PTTHRESH"), "=PTTHRESH=20");
-    EXPECT_EQ(c.Ask("?ULCHA"), "=ULCHA=710");
-    EXPECT_EQ(c.Ask("?STATUS"), "=STATUS=0");
+    ExpectConversation(c, {
+        {"?LLCHA", "=LLCHA=400"},
+        {"?IP", "=IP=10.9.8.7"},
+        {"?DETVOLT", "=DETVOLT=7500"},
+        {"?PTTHRESH", "=PTTHRESH=20"},
+        {"?ULCHA", "=ULCHA=710"},
+        {"?STATUS", "=STATUS=0"},
+    });
 }
 
 TEST(SimParameters, DamagedStateFileIsReportedUntilTheNextSave) {
@@ -173,9 +180,11 @@ TEST(SimParameters, DamagedStateFileIsReportedUntilTheNextSave) {
     WriteFileText(state, "LLCHA=450\nULCHA=banana\nthis is no line\n");
     SimProcess sim({"--state", state});
     LineClient c(sim.TcpPort());
-    EXPECT_EQ(c.Ask("?LLCHA"), "=LLCHA=450");  // the readable lines are used
-    EXPECT_EQ(c.Ask("?ULCHA"), "=ULCHA=710");
-    EXPECT_EQ(c.Ask("?STATUS"), "=STATUS=32768");
-    EXPECT_EQ(c.Ask("!SAVE 7"), "=SAVE 7=OK");
-    EXPECT_EQ(c.Ask("?STATUS"), "=STATUS=0");
+    ExpectConversation(c, {
+        {"?LLCHA", "=LLCHA=450"},  // the readable lines are used
+        {"?ULCHA", "=ULCHA=710"},
+        {"?STATUS", "=STATUS=32768"},
+        Accepted("!SAVE 7"),
+        {"?STATUS", "=STATUS=0"},
+    });
 }
