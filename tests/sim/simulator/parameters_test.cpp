@@ -121,12 +121,19 @@ TEST(SimParameters, RangesFollowTheFirmwareVersion) {
         {223, "!SMOOTHCHA 0", false},  {224, "!SMOOTHCHA 0", true},   {224, "!SMOOTHCHA 100", false},
         {224, "!RANGECHB 1000000", true}, {224, "!RANGECHB 5000000", false}, {225, "!RANGECHB 10000000", true},
         {225, "!RANGECHB 10000001", false}, {242, "!RANGECHA 99", false},
+        {198, "!BASELINE 210", true},  {199, "!BASELINE 4095", true},  {199, "!BASELINE 4096", false},
     };
     for (const auto& k : cases) {
         SimProcess sim({"--fw", std::to_string(k.version)});
         LineClient c(sim.TcpPort());
-        std::string expected = k.accepted ? "=" + std::string(k.command + 1) + "=OK" : "=ERR=value out of range";
-        EXPECT_EQ(c.Ask(k.command), expected) << k.command << " at " << k.version;
+        const std::string command = k.command;
+        const std::string name = command.substr(1, command.find(' ') - 1);
+        const std::string value = command.substr(command.find(' ') + 1);
+        std::string expected = k.accepted ? "=" + command.substr(1) + "=OK" : "=ERR=value out of range";
+        EXPECT_EQ(c.Ask(command), expected) << command << " at " << k.version;
+        if (k.accepted) {
+            EXPECT_EQ(c.Ask("?" + name), "=" + name + "=" + value) << k.version;
+        }
     }
 }
 
