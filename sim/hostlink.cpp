@@ -22,7 +22,7 @@ void HostLink::Feed(const char* data, size_t length) {
         }
         std::string line;
         line.swap(pending_);
-        if (!line.empty() && line.back() == '\r')
+        if (!strict_ && !line.empty() && line.back() == '\r')
             line.pop_back();
         if (!line.empty())
             HandleLine(line);

@@ -35,6 +35,10 @@ public:
     HostLink& operator=(const HostLink&) = delete;
 
     void SetHandler(Handler handler) { handler_ = std::move(handler); }
+    // The application forgives a CR before the line feed (terminal programs
+    // send one); the bootloader takes every byte before the line feed as
+    // part of the command.
+    void SetStrictLines(bool strict) { strict_ = strict; }
     // Called on the transport's reading thread only.
     void Feed(const char* data, size_t length);
     // Sends one line (the line end is added). Unsolicited lines are kept back
@@ -74,6 +78,7 @@ private:
     std::string name_;
     Faults& faults_;
     bool crlf_;
+    bool strict_ = false;
     bool verbose_;
     Handler handler_;
     std::string pending_;

@@ -49,6 +49,7 @@ std::shared_ptr<UsbDevice> UsbBus::MakeBootloader() {
     // The bootloader's lines end in a bare line feed whatever --crlf says.
     auto link = std::make_shared<UsbLink>("usb-boot", faults_, false, options_.verbose);
     link->SetHandler([this](HostLink&, const std::string& line) { return bootloader_.Execute(line); });
+    link->SetStrictLines(true);
     auto vid = static_cast<uint16_t>(options_.bootVid);
     auto pid = static_cast<uint16_t>(options_.bootPid);
     UsbIdentity id{'H', vid, pid, Path(1, vid, pid), "Vemo Bootloader", ""};

@@ -157,6 +157,7 @@ TEST_F(SimBootloader, RecordsAreParsedAndCheckedByTheDevice) {
         {"0460000001020304F", "=PRG=ERROR malformed record"},     // odd number of digits
         {"04600000010203G4F2", "=PRG=ERROR malformed record"},
         {"", "=PRG=ERROR malformed record"},
+        {Record(0, 1, {}) + "\r", "=PRG=ERROR malformed record"},  // a HEX line's CR is not stripped
     };
     for (const auto& k : cases)
         EXPECT_EQ(Ask("!PRG " + k.record), k.answer) << k.record;
