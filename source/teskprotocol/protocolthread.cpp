@@ -67,6 +67,10 @@ void TeskProtocol::ProtocolThread::SendAndExpectAnswer(std::string& command, uns
         answerReady_ = false;
         return;
     }
+    // A command that was never sent is withdrawn: the caller is told that it
+    // failed, so the device must not carry it out later.
+    request_.clear();
+    requestPending_ = false;
     if (!errorMessage_.empty())
         throw std::runtime_error(Utf8(errorMessage_));
     VEMO_LOG(kSource, "TeskProtocol::ProtocolThread::SendAndExpectAnswer")("timeout for command %s",
@@ -169,6 +173,13 @@ void TeskProtocol::ProtocolThread::ReceiveAnswer() {
         std::lock_guard<std::mutex> lock(exchangeLock_);
         answer_ = std::move(line);
         answerReady_ = true;
+        // A request handed over while this exchange was in flight comes from
+        // a caller after the one who gave up on it: that caller now gets this
+        // late answer and rejects it by its echo. Its own command must then
+        // not be sent any more, or its answer would be late for the next
+        // caller in turn.
+        request_.clear();
+        requestPending_ = false;
     }
     exchangeCondition_.notify_all();
     idle_ = true;

@@ -43,6 +43,12 @@ public:
     // timeoutMs for the answer line, which replaces command. Throws
     // wruntime_error on a time-out or when the thread has ended; the answer
     // is empty when the thread ended while this caller waited.
+    //
+    // A caller who times out after its command was sent leaves the exchange
+    // behind: the late answer goes to the next caller, who rejects it by its
+    // echo, and the exchange after that is in step again. A command that was
+    // not yet sent when its caller returned (time-out, or a late answer
+    // received instead) is withdrawn and never reaches the device.
     void SendAndExpectAnswer(std::string& command, unsigned timeoutMs);
 
     // Consumer side of the FIFO (one thread only).

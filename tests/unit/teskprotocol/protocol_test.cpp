@@ -177,10 +177,22 @@ TEST(TeskProtocolFailure, SilentDeviceTimesOutThenEndsTheThread) {
 
 TEST(TeskProtocolFailure, LateAnswerIsRejectedByItsEcho) {
     // ?A is answered too late for its caller; the answer reaches the next
-    // caller, who rejects it; the exchange after that is in step again.
-    ProtocolSession session("> ?A\nwait 1400\n< =A=1\n> ?B\n< =B=2\n> ?C\n< =C=3\n");
+    // caller, who rejects it; ?B itself, not sent by then, never reaches the
+    // device; the exchange after that is in step again.
+    ProtocolSession session("> ?A\nwait 1400\n< =A=1\n> ?C\n< =C=3\n");
     EXPECT_EQ(session.Exchange("?A", 1000), "error:timeout for command ?A");
     EXPECT_EQ(session.Exchange("?B", 3000), "error:Error with command 'B'");
+    EXPECT_EQ(session.Exchange("?C", 3000), "value:3");
+    EXPECT_EQ(session.Close(), "");
+}
+
+TEST(TeskProtocolFailure, UnsentCommandOfATimedOutCallerIsWithdrawn) {
+    // ?B times out while the thread still waits for the late answer to ?A;
+    // the device never gets ?B, and the late answer reaches nobody.
+    ProtocolSession session("> ?A\nwait 1500\n< =A=1\n> ?C\n< =C=3\n");
+    EXPECT_EQ(session.Exchange("?A", 1000), "error:timeout for command ?A");
+    EXPECT_EQ(session.Exchange("?B", 200), "error:timeout for command ?B");
+    std::this_thread::sleep_for(std::chrono::milliseconds(600));  // the late answer arrives meanwhile
     EXPECT_EQ(session.Exchange("?C", 3000), "value:3");
     EXPECT_EQ(session.Close(), "");
 }
