@@ -54,10 +54,10 @@ SocketConn::~SocketConn() {
 // up to 10 ms instead of sleeping, so an answer is delivered the moment it lands.
 bool SocketConn::FillBuffer() {
     socket_->SetFlags(wxSOCKET_NOWAIT);
-    socket_->Read(buffer_, kBufferSize);
-    if (socket_->Error() && socket_->LastError() == wxSOCKET_WOULDBLOCK) {
+    ReadNow();
+    if (NothingRead()) {
         socket_->WaitForRead(0, kReadWaitMs);
-        socket_->Read(buffer_, kBufferSize);
+        ReadNow();
     }
     if (socket_->Error()) {
         const wxSocketError error = socket_->LastError();
@@ -71,6 +71,18 @@ bool SocketConn::FillBuffer() {
     if (fill_ == 0 && !socket_->IsConnected())
         ThrowReadError(wxSOCKET_IOERR);
     return fill_ > 0;
+}
+
+void SocketConn::ReadNow() {
+    socket_->Read(buffer_, kBufferSize);
+}
+
+// An empty non-waiting read is reported as "would block" by some socket
+// layers and as a plain zero count by wx 3.2; both mean "nothing yet".
+bool SocketConn::NothingRead() const {
+    if (socket_->Error())
+        return socket_->LastError() == wxSOCKET_WOULDBLOCK;
+    return socket_->LastCount() == 0 && socket_->IsConnected();
 }
 
 void SocketConn::ThrowReadError(wxSocketError error) {

@@ -29,6 +29,8 @@ protected:
 
 private:
     bool FillBuffer();
+    void ReadNow();
+    bool NothingRead() const;
     [[noreturn]] void ThrowReadError(wxSocketError error);
 
     std::unique_ptr<wxSocketClient> socket_;
