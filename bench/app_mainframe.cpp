@@ -24,6 +24,7 @@
 #include <wx/app.h>
 #include <wx/evtloop.h>
 #include <wx/init.h>
+#include <wx/log.h>
 #include <wx/stattext.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
@@ -241,6 +242,7 @@ int main(int argc, char** argv) {
     wxTheApp->CallOnInit();
     wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
     wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+    delete wxLog::SetActiveTarget(new wxLogStderr);  // no GUI log boxes waiting for a user
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     wxTheApp->OnExit();

@@ -20,8 +20,9 @@ wxString WithAccel(const wxString& label, const wxString& accel) {
     return accel.empty() ? label : label + wxT("\t") + accel;
 }
 
-wxTextCtrl* CreateValueField(wxWindow* parent) {
-    auto* field = new wxTextCtrl(parent, wxID_ANY);
+wxTextCtrl* CreateValueField(wxWindow* parent, const wxString& name, int channel) {
+    auto* field = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                 0, wxDefaultValidator, name + (channel == 0 ? wxT("A") : wxT("B")));
     field->SetMinSize(wxSize(60, -1));
     field->Disable();
     return field;
@@ -137,13 +138,15 @@ wxPanel* MainFrameGUI::CreateParamPanel() {
 
 void MainFrameGUI::CreateParamRow(wxWindow* parent, wxSizer* grid, int channel) {
     ParamRow& row = paramRow_[channel];
-    row.label = new wxStaticText(parent, wxID_ANY, channel == 0 ? _("Channel A:") : _("Channel B:"));
-    row.lowerLevel = CreateValueField(parent);
+    row.label = new wxStaticText(parent, wxID_ANY, channel == 0 ? _("Channel A:") : _("Channel B:"),
+                                 wxDefaultPosition, wxDefaultSize, 0,
+                                 channel == 0 ? wxT("rowLabelA") : wxT("rowLabelB"));
+    row.lowerLevel = CreateValueField(parent, wxT("lowerLevel"), channel);
     row.dots = new wxStaticText(parent, wxID_ANY, wxT(".."));
-    row.upperLevel = CreateValueField(parent);
-    row.bkg = CreateValueField(parent);
-    row.smooth = CreateValueField(parent);
-    row.range = CreateValueField(parent);
+    row.upperLevel = CreateValueField(parent, wxT("upperLevel"), channel);
+    row.bkg = CreateValueField(parent, wxT("bkg"), channel);
+    row.smooth = CreateValueField(parent, wxT("smooth"), channel);
+    row.range = CreateValueField(parent, wxT("range"), channel);
     row.output = new wxCheckBox(parent, channel == 0 ? ID_ANOUT1 : ID_ANOUT2,
                                 channel == 0 ? _("AnOut1") : _("AnOut2"));
     row.output->Disable();
@@ -165,8 +168,9 @@ wxPanel* MainFrameGUI::CreateRatePanel() {
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     auto* rates = new wxBoxSizer(wxHORIZONTAL);
     for (int channel = 0; channel < 2; ++channel) {
-        rateLabel_[channel] = new wxStaticText(ratePanel_, wxID_ANY,
-                                               channel == 0 ? _("Channel A:") : _("Channel B:"));
+        rateLabel_[channel] = new wxStaticText(
+            ratePanel_, wxID_ANY, channel == 0 ? _("Channel A:") : _("Channel B:"), wxDefaultPosition,
+            wxDefaultSize, 0, channel == 0 ? wxT("rateLabelA") : wxT("rateLabelB"));
         rateText_[channel] =
             new wxStaticText(ratePanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                              wxALIGN_RIGHT | wxST_NO_AUTORESIZE | wxBORDER_STATIC,
@@ -199,9 +203,11 @@ wxPanel* MainFrameGUI::CreateChartPanel() {
 
     auto* legend = new wxBoxSizer(wxHORIZONTAL);
     maxRangeLabel_ = new wxStaticText(chartPanel_, wxID_ANY, _("Max Range:"));
-    legend_[0] = new wxStaticText(chartPanel_, wxID_ANY, wxT("ChA: ????"));
+    legend_[0] = new wxStaticText(chartPanel_, wxID_ANY, wxT("ChA: ????"), wxDefaultPosition,
+                                  wxDefaultSize, 0, wxT("legendA"));
     legend_[0]->SetForegroundColour(wxColour(0, 192, 0));
-    legend_[1] = new wxStaticText(chartPanel_, wxID_ANY, wxT("ChB: ????"));
+    legend_[1] = new wxStaticText(chartPanel_, wxID_ANY, wxT("ChB: ????"), wxDefaultPosition,
+                                  wxDefaultSize, 0, wxT("legendB"));
     legend_[1]->SetForegroundColour(wxColour(0, 0, 255));
     legend->Add(maxRangeLabel_, 0, wxRIGHT, 12);
     legend->Add(legend_[0], 0, wxRIGHT, 12);

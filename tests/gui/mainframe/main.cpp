@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 // The main window lives in this process: a wxApp without a main loop of its
 // own; the tests pump events themselves (guiloop.h).
@@ -23,6 +24,9 @@ int main(int argc, char** argv) {
         // As the program does: idle events only for windows that ask for them.
         wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
         wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
+        // Records go to stderr, never to the toolkit's GUI log, whose boxes
+        // would wait for a user.
+        delete wxLog::SetActiveTarget(new wxLogStderr);
         result = RUN_ALL_TESTS();
         wxTheApp->OnExit();
     }

@@ -10,12 +10,14 @@
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/image.h>
+#include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
 #include "guiloop.h"
 #include "mainframe/bitmappanel.h"
+#include "mainframe/interfacestate.h"
 #include "mainframe/mainframe.h"
 #include "mainframe/stripchartscale.h"
 #include "simprocess.h"
@@ -73,6 +75,17 @@ protected:
         frame_->Close(true);
         EXPECT_TRUE(PumpUntil([&] { return !frame_; }, 10000)) << "main window not destroyed";
         catcher_.reset();
+    }
+
+    // Enabled state of the six device commands (order of kDeviceCommandIds:
+    // load, save, print, system parameters, energy calibration, background
+    // measurement), as the menus would show it.
+    std::vector<bool> DeviceCommandsEnabled() {
+        frame_->UpdateWindowUI();
+        std::vector<bool> enabled;
+        for (int id : kDeviceCommandIds)
+            enabled.push_back(frame_->GetMenuBar()->IsEnabled(id));
+        return enabled;
     }
 
     bool Shown(const char* panel) { return Find<wxWindow>(frame_, panel)->IsShown(); }
@@ -148,6 +161,9 @@ TEST_F(MainFrameTest, ConnectedViewShowsCorrectedRatesStatusAndChart) {
     EXPECT_EQ(Label("status"), "Device status: OK");
     EXPECT_EQ(Find<wxStaticText>(frame_, "status")->GetForegroundColour(), wxColour(0, 128, 0));
     EXPECT_FALSE(wxWindow::FindWindowById(MainFrameGUI::ID_INIT_DEVICE, frame_)->IsShown());
+    // Detector type 2: every device command, the energy calibration too.
+    EXPECT_EQ(DeviceCommandsEnabled(), std::vector<bool>(6, true));
+    EXPECT_EQ(Find<wxTextCtrl>(frame_, "rangeA")->GetValue(), "1000");
 
     // The first rates shown are the chart's first column.
     const double first[2] = {ParseRate(Label("rateA")), ParseRate(Label("rateB"))};
@@ -203,6 +219,8 @@ TEST_F(MainFrameTest, SimulatorKilledGivesErrorAndDisconnectedViewThenRetryConne
     ASSERT_EQ(catcher_->Messages().size(), 1u);
     EXPECT_FALSE(catcher_->Messages()[0].empty());
     EXPECT_EQ(frame_->GetDevice(), nullptr);
+    EXPECT_EQ(DeviceCommandsEnabled(), std::vector<bool>(6, false));
+    EXPECT_TRUE(frame_->GetMenuBar()->IsEnabled(MainFrameGUI::ID_COMM_SETUP));
 
     sim_->Restart();
     Click(MainFrameGUI::ID_RETRY_CONNECTION);
@@ -243,7 +261,24 @@ TEST_F(MainFrameTest, DeviceFaultShowsRedStatusAndInitDeviceClearsIt) {
     EXPECT_TRUE(PumpUntil([&] { return Label("rateA") != rate; }, 3000));
 }
 
-TEST_F(MainFrameTest, NoDeviceShowsDisconnectedViewWithoutEmptyBox) {
+TEST_F(MainFrameTest, PrepProbeShowsOutputRowsAndBothCurves) {
+    std::vector<std::string> args = kSimArgs;
+    args.insert(args.end(), {"--dettype", "3"});
+    StartSim(args);
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    EXPECT_EQ(Label("rowLabelA"), "AnOut 1:");
+    EXPECT_EQ(Label("rowLabelB"), "AnOut 2:");
+    for (const char* hidden : {"lowerLevelA", "upperLevelB", "rateLabelB", "rateB"})
+        EXPECT_FALSE(Find<wxWindow>(frame_, hidden)->IsShown()) << hidden;
+    for (const char* shown : {"bkgA", "rangeB", "rateA", "legendA", "legendB"})
+        EXPECT_TRUE(Find<wxWindow>(frame_, shown)->IsShown()) << shown;
+    EXPECT_EQ(Label("legendB"), "Ch B: 25000 cps");
+    // No energy window: no energy calibration; the other commands stay.
+    EXPECT_EQ(DeviceCommandsEnabled(), std::vector<bool>({true, true, true, true, false, true}));
+}
+
+TEST_F(MainFrameTest, NoDeviceGivesErrorBoxAndDisconnectedView) {
     // A device path where nothing listens: the probe fails with an open
     // error, which the box reports.
     OpenFrame();
