@@ -278,6 +278,34 @@ TEST_F(MainFrameTest, PrepProbeShowsOutputRowsAndBothCurves) {
     EXPECT_EQ(DeviceCommandsEnabled(), std::vector<bool>({true, true, true, true, false, true}));
 }
 
+TEST_F(MainFrameTest, FailedSearchShowsDisconnectedViewAndBoxOnlyWithAReason) {
+    struct Case {
+        const char* fault;
+        bool box;
+    };
+    const Case cases[] = {
+        // The probe finds no Vemo (identification answered "=ERR="): the
+        // disconnected view explains it, no empty box.
+        {"err-param DEV", false},
+        // The device found fails while it is initialised: the box says why.
+        {"err-param DETVOLT", true},
+    };
+    StartSim();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fault);
+        ASSERT_EQ(sim_->Control(c.fault).rfind("OK", 0), 0u);
+        OpenFrame();
+        ASSERT_TRUE(WaitDisconnected(15000));
+        EXPECT_FALSE(Shown("ratePanel"));
+        EXPECT_EQ(frame_->GetDevice(), nullptr);
+        EXPECT_EQ(catcher_->Messages().size(), c.box ? 1u : 0u);
+        if (c.box)
+            EXPECT_FALSE(catcher_->Messages()[0].empty());
+        CloseFrame();
+        ASSERT_EQ(sim_->Control("err-param off").rfind("OK", 0), 0u);
+    }
+}
+
 TEST_F(MainFrameTest, NoDeviceGivesErrorBoxAndDisconnectedView) {
     // A device path where nothing listens: the probe fails with an open
     // error, which the box reports.
