@@ -316,6 +316,29 @@ TEST_F(MainFrameTest, NoDeviceGivesErrorBoxAndDisconnectedView) {
     EXPECT_FALSE(catcher_->Messages()[0].empty());
 }
 
+TEST_F(MainFrameTest, ShowLogFilesOpensTheLogFolderWithoutWaiting) {
+    // A stand-in for the desktop's opener that records what it was given and
+    // takes its time, as a file manager would.
+    const std::string bin = tmp_ / "bin";
+    fs::create_directories(bin);
+    WriteFileText(bin + "/xdg-open", "#!/bin/sh\necho \"$#:$1\" > '" + tmp_ / "opened" + "'\nsleep 5\n");
+    fs::permissions(bin + "/xdg-open", fs::perms::owner_all);
+    const std::string path = std::getenv("PATH");
+    setenv("PATH", (bin + ":" + path).c_str(), 1);
+    // A blank in the folder name must reach the opener as one argument.
+    fs::create_directories(tmp_ / "my root/Config");
+    setenv("VEMO_CONTROL_ROOT", (tmp_ / "my root").c_str(), 1);
+    OpenFrame();
+    ASSERT_TRUE(WaitDisconnected(15000));
+    const auto start = std::chrono::steady_clock::now();
+    wxCommandEvent command(wxEVT_MENU, MainFrameGUI::ID_SHOW_LOG_FILES);
+    frame_->ProcessWindowEvent(command);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_TRUE(PumpUntil([&] { return !ReadFileText(tmp_ / "opened").empty(); }, 5000));
+    setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(ReadFileText(tmp_ / "opened"), "1:" + tmp_ / "my root/Logs/\n");
+}
+
 TEST_F(MainFrameTest, GeometryIsRestoredCheckedAndSaved) {
     const std::string store = tmp_ / "home/.config/Vemo Control.conf";
     WriteFileText(store, "[LastUsed/Window]\nX=40\nY=30\nWidth=5000\nHeight=500\n");
