@@ -37,12 +37,6 @@ const wxSize kRateTextMargin(8, 4);
 const wxColour kStatusOk(0, 128, 0);
 const wxColour kStatusAlarm(255, 0, 0);
 
-const wxString kWindowX = wxT("LastUsed/Window/X");
-const wxString kWindowY = wxT("LastUsed/Window/Y");
-const wxString kWindowWidth = wxT("LastUsed/Window/Width");
-const wxString kWindowHeight = wxT("LastUsed/Window/Height");
-const wxString kWindowMaximized = wxT("LastUsed/Window/Maximized");
-
 }  // namespace
 
 MainFrame::MainFrame()
@@ -109,16 +103,13 @@ void MainFrame::RestoreGeometry(const wxSize& defaultSize) {
     wxConfigBase* config = wxConfigBase::Get(false);
     if (!config)
         return;
-    WindowGeometry stored;
-    stored.x = config->ReadLong(kWindowX, -1);
-    stored.y = config->ReadLong(kWindowY, -1);
-    stored.width = config->ReadLong(kWindowWidth, defaultSize.x);
-    stored.height = config->ReadLong(kWindowHeight, defaultSize.y);
+    bool maximized = false;
+    const WindowGeometry stored = ReadWindowGeometry(*config, defaultSize.x, defaultSize.y, maximized);
     const wxSize screen = wxGetDisplaySize();
     const WindowGeometry g =
         PlausibleGeometry(stored, defaultSize.x, defaultSize.y, screen.x, screen.y);
     SetSize(g.x, g.y, g.width, g.height);
-    if (config->ReadBool(kWindowMaximized, false))
+    if (maximized)
         Maximize(true);
 }
 
@@ -126,18 +117,9 @@ void MainFrame::SaveGeometry() {
     wxConfigBase* config = wxConfigBase::Get(false);
     if (!config)
         return;
-    // A maximised window keeps the normal geometry stored before.
-    if (IsMaximized()) {
-        config->Write(kWindowMaximized, true);
-        return;
-    }
-    const wxPoint position = GetPosition();
-    const wxSize size = GetSize();
-    config->Write(kWindowX, position.x);
-    config->Write(kWindowY, position.y);
-    config->Write(kWindowWidth, size.x);
-    config->Write(kWindowHeight, size.y);
-    config->Write(kWindowMaximized, false);
+    const wxRect rect = GetRect();
+    WriteWindowGeometry(*config, WindowGeometry{rect.x, rect.y, rect.width, rect.height},
+                        IsMaximized());
 }
 
 void MainFrame::DropDevice() {

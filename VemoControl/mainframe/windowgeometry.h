@@ -15,3 +15,13 @@ struct WindowGeometry {
 // window entirely left of the screen, moves to 0 (y likewise).
 WindowGeometry PlausibleGeometry(const WindowGeometry& stored, int defaultWidth,
                                  int defaultHeight, int screenWidth, int screenHeight);
+
+class wxConfigBase;
+
+// "LastUsed/Window/..." in the user settings store. Position -1 and the
+// default size for keys that are missing.
+WindowGeometry ReadWindowGeometry(wxConfigBase& config, int defaultWidth, int defaultHeight,
+                                  bool& maximized);
+// A maximised window writes only Maximized = true, so the normal geometry
+// stored before is what it returns to next time.
+void WriteWindowGeometry(wxConfigBase& config, const WindowGeometry& geometry, bool maximized);

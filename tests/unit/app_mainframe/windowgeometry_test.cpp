@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include <wx/fileconf.h>
+#include <wx/sstream.h>
+
 #include "mainframe/windowgeometry.h"
 
 namespace {
@@ -34,6 +39,52 @@ TEST(WindowGeometry, ImplausibleValuesFallBack) {
         EXPECT_EQ(g.width, c.expected.width);
         EXPECT_EQ(g.height, c.expected.height);
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::unique_ptr<wxFileConfig> Store(const char* text) {
+    wxStringInputStream input(wxString::FromUTF8(text));
+    return std::make_unique<wxFileConfig>(input);
+}
+
+TEST(WindowGeometry, ReadUsesDefaultsForMissingKeys) {
+    bool maximized = true;
+    auto empty = Store("");
+    const WindowGeometry g = ReadWindowGeometry(*empty, 700, 650, maximized);
+    EXPECT_EQ(g.x, -1);
+    EXPECT_EQ(g.y, -1);
+    EXPECT_EQ(g.width, 700);
+    EXPECT_EQ(g.height, 650);
+    EXPECT_FALSE(maximized);
+
+    auto stored = Store("[LastUsed/Window]\nX=5\nY=6\nWidth=800\nHeight=600\nMaximized=1\n");
+    const WindowGeometry s = ReadWindowGeometry(*stored, 700, 650, maximized);
+    EXPECT_EQ(s.x, 5);
+    EXPECT_EQ(s.y, 6);
+    EXPECT_EQ(s.width, 800);
+    EXPECT_EQ(s.height, 600);
+    EXPECT_TRUE(maximized);
+}
+
+TEST(WindowGeometry, MaximisedKeepsTheNormalGeometryStored) {
+    auto config = Store("[LastUsed/Window]\nX=5\nY=6\nWidth=800\nHeight=600\nMaximized=0\n");
+    WriteWindowGeometry(*config, WindowGeometry{0, 0, 1920, 1080}, true);
+    bool maximized = false;
+    const WindowGeometry g = ReadWindowGeometry(*config, 700, 650, maximized);
+    EXPECT_TRUE(maximized);
+    EXPECT_EQ(g.x, 5);
+    EXPECT_EQ(g.width, 800);
+
+    WriteWindowGeometry(*config, WindowGeometry{10, 20, 900, 700}, false);
+    const WindowGeometry n = ReadWindowGeometry(*config, 700, 650, maximized);
+    EXPECT_FALSE(maximized);
+    EXPECT_EQ(n.x, 10);
+    EXPECT_EQ(n.y, 20);
+    EXPECT_EQ(n.width, 900);
+    EXPECT_EQ(n.height, 700);
 }
 
 }  // namespace
