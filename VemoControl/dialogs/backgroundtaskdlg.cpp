@@ -34,7 +34,7 @@ void RunWorker(WorkerRecord* record) {
 }
 
 wxString ErrorCaption(wxWindow* parent) {
-    if (auto* top = wxDynamicCast(parent, wxTopLevelWindow))
+    if (auto* top = dynamic_cast<wxTopLevelWindow*>(parent))
         return top->GetTitle();
     return wxTheApp ? wxTheApp->GetAppDisplayName() : wxString();
 }

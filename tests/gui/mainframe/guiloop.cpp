@@ -36,7 +36,7 @@ void PumpFor(int milliseconds) {
 }
 
 int MessageBoxCatcher::Enter(wxDialog* dialog) {
-    auto* box = wxDynamicCast(dialog, wxMessageDialog);
+    auto* box = dynamic_cast<wxMessageDialog*>(dialog);
     if (!box)
         return wxID_NONE;
     messages_.push_back(box->GetMessage().utf8_string());

@@ -45,8 +45,15 @@ public:
     }
 
     ~FakeLogind() {
+        // Quit from inside the loop, so a quit cannot come before it runs.
         if (loop_)
-            g_main_loop_quit(loop_);
+            g_main_context_invoke(
+                context_,
+                [](gpointer loop) -> gboolean {
+                    g_main_loop_quit(static_cast<GMainLoop*>(loop));
+                    return G_SOURCE_REMOVE;
+                },
+                loop_);
         thread_.join();
         kill(daemon_, SIGTERM);
         waitpid(daemon_, nullptr, 0);
@@ -102,6 +109,7 @@ private:
 
     void Serve() {
         GMainContext* context = g_main_context_new();
+        context_ = context;
         g_main_context_push_thread_default(context);
         GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
             address_.c_str(),
@@ -129,6 +137,7 @@ private:
             }
             ready_.notify_all();
             g_main_loop_run(loop_);
+            g_main_loop_unref(loop_);
             if (owned)
                 g_variant_unref(owned);
             g_dbus_node_info_unref(info);
@@ -144,6 +153,7 @@ private:
     std::string address_;
     pid_t daemon_ = -1;
     std::thread thread_;
+    GMainContext* context_ = nullptr;
     GMainLoop* loop_ = nullptr;
     std::mutex mutex_;
     std::condition_variable ready_;
