@@ -39,16 +39,19 @@ trap cleanup EXIT
 
 start_sim() {
   rm -f "$run/usb.sock" "$run/control.sock"
-  coproc SIM { exec "$bin/vemo-sim" --address 127.0.0.1 --port 4010 --usb-socket "$run/usb.sock" \
-      --control-socket "$run/control.sock" --state "$run/device-state.txt"; }
-  sim_pid=$SIM_PID
-  local line=""
-  if ! read -r -t 10 line <&"${SIM[0]}" || [[ "$line" != READY* ]]; then
+  "$bin/vemo-sim" --address 127.0.0.1 --port 4010 --usb-socket "$run/usb.sock" \
+      --control-socket "$run/control.sock" --state "$run/device-state.txt" > "$run/sim.out" &
+  sim_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q '^READY' "$run/sim.out" 2>/dev/null && break
+    kill -0 "$sim_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  if ! grep -q '^READY' "$run/sim.out" 2>/dev/null; then
     echo "vemo-sim did not start (is port 4010 on 127.0.0.1 in use?)" >&2
     exit 1
   fi
-  echo "Simulated device: $line"
-  cat <&"${SIM[0]}" >/dev/null &  # keep its output from filling the pipe
+  echo "Simulated device: $(head -n 1 "$run/sim.out")"
 }
 
 start_sim

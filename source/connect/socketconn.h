@@ -1,6 +1,5 @@
 #pragma once
 
-#include <memory>
 #include <wx/socket.h>
 
 #include "connect/conn.h"
@@ -9,10 +8,17 @@ namespace Connection {
 
 // Fixed English text for a socket error code (for logs and error messages).
 const char* SocketErrorText(wxSocketError error);
+// The socket error code for a system error number.
+wxSocketError SocketErrorFromErrno(int error);
 
-// The device connection over TCP. The socket layer must have been initialised
-// on the main thread (wxSocketBase::Initialize) before an object is used on a
-// worker thread.
+// The device connection over TCP (IPv4).
+//
+// It speaks to the socket through the system calls, not through wxSocketClient:
+// on GTK the toolkit's socket hooks every non-blocking socket into the main
+// loop's event sources from whichever thread touches it, and this connection
+// lives on worker threads (device search, protocol thread). The behaviour is
+// the toolkit socket's: bounded connect, non-blocking buffered reads, writes
+// that wait for all bytes up to the socket time-out, the same error texts.
 class SocketConn : public Conn {
 public:
     // Connects within 5 s or throws OpenError.
@@ -28,12 +34,13 @@ protected:
     void DiscardInput() override;
 
 private:
+    void Connect(const wxString& host, unsigned short port);
     bool FillBuffer();
-    void ReadNow();
-    bool NothingRead() const;
+    bool WaitFor(short events, int timeoutMs) const;
     [[noreturn]] void ThrowReadError(wxSocketError error);
+    [[noreturn]] void ThrowWriteError(wxSocketError error);
 
-    std::unique_ptr<wxSocketClient> socket_;
+    int fd_ = -1;
     char buffer_[kBufferSize];
     unsigned fill_ = 0;
     unsigned pos_ = 0;
