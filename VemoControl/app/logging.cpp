@@ -1,6 +1,7 @@
 #include "app/logging.h"
 
 #include <wx/datetime.h>
+#include <wx/time.h>
 #include <wx/filename.h>
 #include <wx/translation.h>
 #include <wx/utils.h>
@@ -90,7 +91,14 @@ Logging::~Logging() {
 void Logging::WriteLine(const wxString& message) {
     if (!g_instance || !g_chain)
         return;
-    g_chain->WriteToFile(wxLOG_Info, message, wxLogRecordInfo(__FILE__, __LINE__, "Logging::WriteLine", nullptr));
+    wxLogRecordInfo info(__FILE__, __LINE__, "Logging::WriteLine", nullptr);
+    // The toolkit stamps records only on their way through wxLog; this one
+    // goes straight to the file.
+    info.timestampMS = wxGetUTCTimeMillis().GetValue();
+#if WXWIN_COMPATIBILITY_3_0
+    info.timestamp = static_cast<time_t>(info.timestampMS / 1000);
+#endif
+    g_chain->WriteToFile(wxLOG_Info, message, info);
 }
 
 wxString LogHeaderText() {

@@ -4,6 +4,7 @@
 #include <thread>
 #include <vector>
 #include <sstream>
+#include <wx/datetime.h>
 #include <wx/log.h>
 #include <wx/utils.h>
 
@@ -73,6 +74,8 @@ TEST_F(LoggingEnv, HeaderAndRecordsBecomeTimeColonMessageLines) {
         lines.push_back(line);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_NE(lines[0].find(": Log started on "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].substr(0, lines[0].find(": Log")), wxDateTime(time_t(0)).Format("%X").utf8_string())
+        << "the header carries the time of writing, not an empty time stamp";
     EXPECT_NE(lines[0].find(" by Vemo Control V1.2.0 Build 310 on "), std::string::npos);
     EXPECT_NE(lines[0].find(wxGetOsDescription().utf8_string()), std::string::npos);
     EXPECT_NE(lines[1].find(": Detector found: NaI 2x2"), std::string::npos) << lines[1];
