@@ -12,8 +12,22 @@ public:
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);
 
-// For AddressSanitizer builds: the desktop libraries keep caches (fonts,
-// styles, type registrations) for the life of the process and never free them.
+// For ThreadSanitizer builds: the desktop libraries are not instrumented; only
+// their calls into the C library are seen, without the locks and atomics that
+// order them. Races in the program's own code still show.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libfontconfig.so\ncalled_from_lib:libpango-1.0.so\n"
+           "called_from_lib:libpangoft2-1.0.so\ncalled_from_lib:libpangocairo-1.0.so\n"
+           "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgobject-2.0.so\n"
+           "called_from_lib:libgio-2.0.so\ncalled_from_lib:libgtk-3.so\n"
+           "called_from_lib:libgdk-3.so\ncalled_from_lib:libcairo.so\n"
+           "called_from_lib:libharfbuzz.so\ncalled_from_lib:libgdk_pixbuf-2.0.so\n"
+           "mutex:libgdk_pixbuf-2.0.so\nmutex:libglib-2.0.so\nmutex:libwx_gtk3u_core-3.2.so\n"
+           "deadlock:libX11.so\ndeadlock:libGLX.so\n";
+}
+
+// For AddressSanitizer builds: the same libraries keep caches (fonts, styles,
+// type registrations) for the life of the process and never free them.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libgtk-3.so\n"
            "leak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
