@@ -22,6 +22,13 @@
 
 extern char** environ;
 
+// For ThreadSanitizer builds: GLib is not instrumented; only its calls into
+// the C library are seen, without the atomics that order them.
+extern "C" const char* __tsan_default_suppressions() {
+    return "called_from_lib:libglib-2.0.so\ncalled_from_lib:libgobject-2.0.so\n"
+           "called_from_lib:libgio-2.0.so\nmutex:libglib-2.0.so\n";
+}
+
 namespace {
 
 // A private message bus standing in for the system bus, with a stand-in for
