@@ -140,24 +140,20 @@ TEST_F(BackgroundTaskTest, ResultsAndErrorBoxes) {
     }
 }
 
-TEST_F(BackgroundTaskTest, GaugeFollowsProgressAndUserCannotClose) {
-    ScriptedTask task(ScriptedTask::End::Succeed, true, true);
-    DialogProbe probe(task);
-    EXPECT_TRUE(RunBackgroundTask(parent_, task, "Programming..."));
-    EXPECT_TRUE(probe.sawDialog);
-    EXPECT_TRUE(probe.sawGauge);
-    EXPECT_EQ(probe.gaugeValue, 50);
-    EXPECT_TRUE(probe.stayedOpenAfterClose);
-    RecordProperty("gauge_latency_ms", std::to_string(probe.gaugeLatencyMs));
-}
-
-TEST_F(BackgroundTaskTest, NoGaugeWithoutProgress) {
-    ScriptedTask task(ScriptedTask::End::Succeed, false, true);
-    DialogProbe probe(task);
-    EXPECT_TRUE(RunBackgroundTask(parent_, task, "Searching..."));
-    EXPECT_TRUE(probe.sawDialog);
-    EXPECT_FALSE(probe.sawGauge);
-    EXPECT_TRUE(probe.stayedOpenAfterClose);
+TEST_F(BackgroundTaskTest, GaugeOnlyWithProgressAndUserCannotClose) {
+    for (bool withProgress : {true, false}) {
+        SCOPED_TRACE(withProgress ? "with progress" : "without progress");
+        ScriptedTask task(ScriptedTask::End::Succeed, withProgress, true);
+        DialogProbe probe(task);
+        EXPECT_TRUE(RunBackgroundTask(parent_, task, "Working..."));
+        EXPECT_TRUE(probe.sawDialog);
+        EXPECT_EQ(probe.sawGauge, withProgress);
+        if (withProgress) {
+            EXPECT_EQ(probe.gaugeValue, 50);
+            RecordProperty("gauge_latency_ms", std::to_string(probe.gaugeLatencyMs));
+        }
+        EXPECT_TRUE(probe.stayedOpenAfterClose);
+    }
 }
 
 }  // namespace
