@@ -74,7 +74,8 @@ TEST_F(StartupEnv, ValidRootShowsWindowAndWritesLogHeader) {
 TEST_F(StartupEnv, ElevenStartsKeepTenLogs) {
     for (int run = 0; run < 11; ++run) {
         AppProcess app(Env(tmp_ / "root"));
-        ASSERT_TRUE(app.WaitForWindow("^Vemo Control$", 15000)) << "run " << run;
+        ASSERT_TRUE(app.WaitForWindow("^Vemo Control$", 15000))
+            << "run " << run << (app.Running() ? ", still running" : ", ended with " + std::to_string(app.WaitForExit(0)));
         DismissErrorBox(app);
         app.Terminate();
         ASSERT_EQ(app.WaitForExit(15000), 0) << "run " << run;
