@@ -30,6 +30,7 @@
 #include <wx/weakref.h>
 
 #include "mainframe/mainframe.h"
+#include "simprocess.h"
 
 extern char** environ;
 
@@ -44,59 +45,15 @@ namespace {
 // system parameters.
 constexpr double kFixedPausesMs = 2 * (200 + 100) + 500 + 500;
 
+// vemo-sim with its USB tunnel named to the program, as the README's run
+// command does it.
 class Simulator {
 public:
-    explicit Simulator(const fs::path& folder) : folder_(folder) {
-        const std::string exe = (fs::read_symlink("/proc/self/exe").parent_path() / "vemo-sim").string();
-        const std::string usb = (folder / "usb.sock").string();
-        const std::string ctl = (folder / "ctl.sock").string();
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("pipe");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const char* argv[] = {exe.c_str(), "--port", "0", "--usb-socket", usb.c_str(),
-                              "--control-socket", ctl.c_str(), nullptr};
-        if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, const_cast<char**>(argv), environ) != 0)
-            throw std::runtime_error("cannot start " + exe);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        if (line.rfind("READY", 0) != 0)
-            throw std::runtime_error("vemo-sim did not start: " + line);
-        setenv("VEMO_USB_SIM", usb.c_str(), 1);
-    }
-    ~Simulator() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-    std::string Control(const std::string& command) const {
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (folder_ / "ctl.sock").c_str());
-        std::string answer;
-        if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            const std::string line = command + "\n";
-            if (write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size())) {
-                char c;
-                while (read(fd, &c, 1) == 1 && c != '\n')
-                    answer += c;
-            }
-        }
-        close(fd);
-        return answer;
-    }
+    explicit Simulator(const fs::path&) { setenv("VEMO_USB_SIM", sim_.UsbSocket().c_str(), 1); }
+    std::string Control(const std::string& command) { return sim_.Control(command); }
 
 private:
-    fs::path folder_;
-    pid_t pid_ = -1;
+    SimProcess sim_;
 };
 
 // Runs the toolkit's main loop until the condition holds or the time is up.

@@ -26,6 +26,7 @@
 #include <wx/log.h>
 
 #include "connect/socketconn.h"
+#include "simprocess.h"
 #include "teskprotocol/vemo/box.h"
 
 extern char** environ;
@@ -38,51 +39,6 @@ double MsSince(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
-// vemo-sim as a child process; its port comes from the READY line.
-class Simulator {
-public:
-    Simulator() {
-        char self[4096] = {};
-        if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0)
-            throw std::runtime_error("cannot find this program's folder");
-        std::string path(self);
-        path = path.substr(0, path.rfind('/')) + "/vemo-sim";
-        int out[2];
-        if (pipe(out) != 0)
-            throw std::runtime_error("pipe failed");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        std::vector<std::string> args = {path, "--port", "0", "--seed", "1"};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), environ) != 0)
-            throw std::runtime_error("cannot start " + path);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        std::string line;
-        char c;
-        while (read(out[0], &c, 1) == 1 && c != '\n')
-            line += c;
-        close(out[0]);
-        const size_t at = line.find("tcp=");
-        if (at == std::string::npos)
-            throw std::runtime_error("vemo-sim did not report ready: " + line);
-        port_ = static_cast<unsigned short>(std::atoi(line.c_str() + at + 4));
-    }
-    ~Simulator() {
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    unsigned short Port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    unsigned short port_ = 0;
-};
 
 double Percentile(std::vector<double> values, double fraction) {
     std::sort(values.begin(), values.end());
@@ -193,8 +149,8 @@ int main(int argc, char** argv) {
     wxLogNull quiet;  // the device's messages are not part of the figures
     const int samples = argc > 1 ? std::atoi(argv[1]) : 2000;
     try {
-        Simulator sim;
-        Vemo::Box box(std::make_unique<Connection::SocketConn>("127.0.0.1", sim.Port()));
+        SimProcess sim({"--seed", "1"});
+        Vemo::Box box(std::make_unique<Connection::SocketConn>("127.0.0.1", static_cast<unsigned short>(sim.TcpPort())));
         box.ReadFirmwareVersion();
         MeasureGetParameter(box, samples, "(live data off)", false);
         box.SetSR(10);
