@@ -48,7 +48,7 @@ void TeskProtocol::ProtocolThread::Start() {
     thread_ = std::thread(&ProtocolThread::Run, this);
 }
 
-void TeskProtocol::ProtocolThread::SendAndExpectAnswer(std::string& command, unsigned timeoutMs) {
+std::string TeskProtocol::ProtocolThread::SendAndExpectAnswer(const std::string& command, unsigned timeoutMs) {
     std::lock_guard<std::mutex> turn(requestLock_);
     if (stop_.load(std::memory_order_acquire))
         ThrowTerminated();
@@ -62,10 +62,10 @@ void TeskProtocol::ProtocolThread::SendAndExpectAnswer(std::string& command, uns
     const bool done = exchangeCondition_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                                                   [this] { return answerReady_ || finished_; });
     if (done) {
-        command = std::move(answer_);
+        std::string answer = std::move(answer_);
         answer_.clear();
         answerReady_ = false;
-        return;
+        return answer;
     }
     // A command that was never sent is withdrawn: the caller is told that it
     // failed, so the device must not carry it out later.
@@ -155,20 +155,15 @@ void TeskProtocol::ProtocolThread::WatchIdle() {
             throw;
         }
     }
-    DispatchIdleLine(line);
+    if (!DispatchUnsolicited(line, true))
+        VEMO_LOG(kSource, kRunFunction)("%s%s", _("Unexpected response: "), FromDeviceText(line));
 }
 
 void TeskProtocol::ProtocolThread::ReceiveAnswer() {
     std::string line;
     ReadLine(line, kAnswerLineTimeoutMs);
-    if (!line.empty() && line[0] == '@') {
-        PushActualData(std::move(line));
+    if (DispatchUnsolicited(line, false))
         return;
-    }
-    if (!line.empty() && line[0] == '#') {
-        LogDeviceMessage(line);
-        return;
-    }
     {
         std::lock_guard<std::mutex> lock(exchangeLock_);
         answer_ = std::move(line);
@@ -223,16 +218,18 @@ void TeskProtocol::ProtocolThread::ReadLine(std::string& line, uint16_t timeoutM
         line.pop_back();
 }
 
-void TeskProtocol::ProtocolThread::DispatchIdleLine(const std::string& line) {
+bool TeskProtocol::ProtocolThread::DispatchUnsolicited(std::string& line, bool whileIdle) {
     if (!line.empty() && line[0] == '@') {
-        if (line.find('@', 1) != std::string::npos)
+        if (whileIdle && line.find('@', 1) != std::string::npos)
             VEMO_LOG(kSource, kRunFunction)("%s%s", _("Corrupted actual data: "), FromDeviceText(line));
-        PushActualData(line);
-    } else if (!line.empty() && line[0] == '#') {
-        LogDeviceMessage(line);
-    } else {
-        VEMO_LOG(kSource, kRunFunction)("%s%s", _("Unexpected response: "), FromDeviceText(line));
+        PushActualData(std::move(line));
+        return true;
     }
+    if (!line.empty() && line[0] == '#') {
+        LogDeviceMessage(line);
+        return true;
+    }
+    return false;
 }
 
 void TeskProtocol::ProtocolThread::PushActualData(std::string line) {

@@ -40,16 +40,16 @@ public:
     void Start();
 
     // Any thread. Hands command (no line feed) to the thread and waits up to
-    // timeoutMs for the answer line, which replaces command. Throws
-    // wruntime_error on a time-out or when the thread has ended; the answer
-    // is empty when the thread ended while this caller waited.
+    // timeoutMs for the answer line, which it returns. Throws wruntime_error
+    // on a time-out or when the thread has ended; the answer is empty when
+    // the thread ended while this caller waited.
     //
     // A caller who times out after its command was sent leaves the exchange
     // behind: the late answer goes to the next caller, who rejects it by its
     // echo, and the exchange after that is in step again. A command that was
     // not yet sent when its caller returned (time-out, or a late answer
     // received instead) is withdrawn and never reaches the device.
-    void SendAndExpectAnswer(std::string& command, unsigned timeoutMs);
+    std::string SendAndExpectAnswer(const std::string& command, unsigned timeoutMs);
 
     // Consumer side of the FIFO (one thread only).
     std::string PopActualDataLine();
@@ -72,7 +72,10 @@ private:
     void RestBetweenPolls();
     void ReceiveAnswer();
     void ReadLine(std::string& line, uint16_t timeoutMs);
-    void DispatchIdleLine(const std::string& line);
+    // "@" live data to the FIFO, "#" device messages to the log; false for
+    // any other line, which is the caller's to handle. Only a record that
+    // arrived while idle is checked for a second record inside it.
+    bool DispatchUnsolicited(std::string& line, bool whileIdle);
     void PushActualData(std::string line);
     void LogDeviceMessage(const std::string& line);
     void Shutdown();

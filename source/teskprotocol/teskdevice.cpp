@@ -134,8 +134,7 @@ void TeskDevice::SetDiag(int32_t setting) {
 }
 
 void TeskDevice::Init() {
-    std::string command = "!INIT";
-    protocol_->SendAndExpectAnswer(command, kInitTimeoutMs);
+    protocol_->SendAndExpectAnswer("!INIT", kInitTimeoutMs);
 }
 
 void TeskDevice::AddListener(Listener* listener) {

@@ -49,11 +49,10 @@ TeskProtocol::TeskProtocol(std::unique_ptr<Connection::Conn> connection) : devic
 
 TeskProtocol::~TeskProtocol() = default;
 
-void TeskProtocol::SendAndExpectAnswer(std::string& command, unsigned timeoutMs) {
+std::string TeskProtocol::SendAndExpectAnswer(const std::string& command, unsigned timeoutMs) {
     RejectControlCharacters(command);
     const std::string echo = command.empty() ? std::string() : command.substr(1);
-    thread_->SendAndExpectAnswer(command, timeoutMs);
-    const std::string answer = command;
+    const std::string answer = thread_->SendAndExpectAnswer(command, timeoutMs);
     if (answer.empty()) {
         VEMO_LOG(kSource, kExchangeFunction)("unexpected empty answer from device for command %s",
                                              FromDeviceText(echo));
@@ -67,10 +66,8 @@ void TeskProtocol::SendAndExpectAnswer(std::string& command, unsigned timeoutMs)
     // An answer meant for an earlier caller who gave up fails here: its echo
     // is not ours.
     if (answer.size() >= echo.size() + 3 && answer[0] == '=' && answer.compare(1, echo.size(), echo) == 0 &&
-        answer[echo.size() + 1] == '=') {
-        command = answer.substr(echo.size() + 2);
-        return;
-    }
+        answer[echo.size() + 1] == '=')
+        return answer.substr(echo.size() + 2);
     VEMO_LOG(kSource, kExchangeFunction)("Invalid response from device for command '%s': %s", FromDeviceText(echo),
                                          FromDeviceText(answer));
     throw wruntime_error(CommandError(echo));
@@ -81,8 +78,7 @@ std::string TeskProtocol::PopActualDataLine() {
 }
 
 int32_t TeskProtocol::GetParameter(const std::string& name) {
-    std::string text = "?" + name;
-    SendAndExpectAnswer(text, kParameterTimeoutMs);
+    const std::string text = SendAndExpectAnswer("?" + name, kParameterTimeoutMs);
     int32_t value = 0;
     if (ParseLeadingInt(text, &value))
         return value;
@@ -92,9 +88,7 @@ int32_t TeskProtocol::GetParameter(const std::string& name) {
 }
 
 std::string TeskProtocol::GetStringParameter(const std::string& name) {
-    std::string text = "?" + name;
-    SendAndExpectAnswer(text, kStringParameterTimeoutMs);
-    return text;
+    return SendAndExpectAnswer("?" + name, kStringParameterTimeoutMs);
 }
 
 void TeskProtocol::SetParameter(const std::string& name, int32_t value) {
@@ -108,8 +102,7 @@ void TeskProtocol::SetStringParameter(const std::string& name, const std::string
 // function and operation are literals: a log record keeps the pointer.
 void TeskProtocol::SetAndExpectOK(const std::string& name, const std::string& value, const char* function,
                                   const char* operation) {
-    std::string text = "!" + name + " " + value;
-    SendAndExpectAnswer(text, kParameterTimeoutMs);
+    const std::string text = SendAndExpectAnswer("!" + name + " " + value, kParameterTimeoutMs);
     if (text == "OK")
         return;
     VEMO_LOG(kSource, function)("Invalid response in %s() for %s: %s", operation, FromDeviceText(name),

@@ -27,10 +27,10 @@ public:
     // connection. Returns also when the connection is dead.
     ~TeskProtocol();
 
-    // One exchange: command without line feed in, value after the echo out.
-    // Throws wruntime_error for a time-out, an "=ERR=" answer, an answer
-    // whose echo does not match, an empty answer or a terminated thread.
-    void SendAndExpectAnswer(std::string& command, unsigned timeoutMs);
+    // One exchange: command without line feed in, the value after the echo
+    // returned. Throws wruntime_error for a time-out, an "=ERR=" answer, an
+    // answer whose echo does not match, an empty answer or a terminated thread.
+    std::string SendAndExpectAnswer(const std::string& command, unsigned timeoutMs);
 
     // The oldest queued "@" line, or an empty string. For the one live-data
     // consumer only (the GUI thread). Throws when the thread has ended.

@@ -31,10 +31,9 @@ public:
     }
 
     // The text of the exception that one exchange throws, or its value.
-    std::string Exchange(std::string command, unsigned timeoutMs = 1000) {
+    std::string Exchange(const std::string& command, unsigned timeoutMs = 1000) {
         try {
-            protocol->SendAndExpectAnswer(command, timeoutMs);
-            return "value:" + command;
+            return "value:" + protocol->SendAndExpectAnswer(command, timeoutMs);
         } catch (const std::exception& e) {
             return "error:" + std::string(e.what());
         }
