@@ -11,6 +11,7 @@
 #include <wx/textctrl.h>
 
 #include "mainframe/bitmappanel.h"
+#include "mainframe/chartcolours.h"
 
 namespace {
 
@@ -205,10 +206,10 @@ wxPanel* MainFrameGUI::CreateChartPanel() {
     maxRangeLabel_ = new wxStaticText(chartPanel_, wxID_ANY, _("Max Range:"));
     legend_[0] = new wxStaticText(chartPanel_, wxID_ANY, wxT("ChA: ????"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxT("legendA"));
-    legend_[0]->SetForegroundColour(wxColour(0, 192, 0));
+    legend_[0]->SetForegroundColour(ChartColours::ChannelA());
     legend_[1] = new wxStaticText(chartPanel_, wxID_ANY, wxT("ChB: ????"), wxDefaultPosition,
                                   wxDefaultSize, 0, wxT("legendB"));
-    legend_[1]->SetForegroundColour(wxColour(0, 0, 255));
+    legend_[1]->SetForegroundColour(ChartColours::ChannelB());
     legend->Add(maxRangeLabel_, 0, wxRIGHT, 12);
     legend->Add(legend_[0], 0, wxRIGHT, 12);
     legend->Add(legend_[1], 0, 0, 0);

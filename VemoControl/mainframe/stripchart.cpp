@@ -3,10 +3,8 @@
 #include <wx/dcmemory.h>
 
 #include "mainframe/bitmappanel.h"
+#include "mainframe/chartcolours.h"
 #include "mainframe/stripchartscale.h"
-
-const wxColour StripChart::kColourA(0, 192, 0);
-const wxColour StripChart::kColourB(0, 0, 255);
 
 namespace {
 
@@ -63,7 +61,7 @@ void StripChart::DrawCurve(wxDC& dc, int channel, double level, int x, int heigh
     const int y = StripChartScale::Y(level, height);
     if (lastY_[channel] == kNoPoint)
         lastY_[channel] = y;
-    dc.SetPen(wxPen(channel == 0 ? kColourA : kColourB, 1));
+    dc.SetPen(wxPen(ChartColours::Channel(channel), 1));
     dc.DrawLine(x, y, x - 1, lastY_[channel]);
     lastY_[channel] = y;
 }

@@ -13,9 +13,6 @@ class BitmapPanel;
 // the write position, so the history is never redrawn. Main thread only.
 class StripChart {
 public:
-    static const wxColour kColourA;  // green, as channel A's legend
-    static const wxColour kColourB;  // blue, as channel B's legend
-
     explicit StripChart(BitmapPanel* panel) : panel_(panel) {}
 
     // A fresh bitmap of the panel's client size in its background colour.

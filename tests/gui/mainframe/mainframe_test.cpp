@@ -170,7 +170,7 @@ TEST_F(MainFrameTest, ConnectedViewShowsCorrectedRatesStatusAndChart) {
     const wxImage image = Find<BitmapPanel>(frame_, "stripChart")->GetBitmap().ConvertToImage();
 
     const int ranges[2] = {1000, 10000};  // the simulator's RANGECHA/B
-    const wxColour colours[2] = {StripChart::kColourA, StripChart::kColourB};
+    const wxColour colours[2] = {wxColour(0, 192, 0), wxColour(0, 0, 255)};
     for (int channel = 0; channel < 2; ++channel) {
         SCOPED_TRACE(testing::Message() << "channel " << channel << ", first rate " << first[channel]);
         const int y = StripChartScale::Y(first[channel] / ranges[channel], image.GetHeight());
