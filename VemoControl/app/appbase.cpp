@@ -13,17 +13,10 @@
 #include <wx/translation.h>
 
 #include "app/language.h"
-#include "app/platformpaths.h"
+#include "util/platformpaths.h"
 #include "util/wruntimeerror.h"
 
-const wchar_t* const kVendorName = L"Brelta-vestrak";
-const wchar_t* const kAppName = L"Vemo Control";
-
 namespace {
-
-[[noreturn]] void ThrowRootFolderError(const wxString& reason) {
-    throw wruntime_error(reason + "\n\n" + _("Please reinstall the application!"));
-}
 
 // The per-user store lives in one file below $XDG_CONFIG_HOME; wxFileConfig
 // does not create a missing folder, and every write would then fail.
@@ -36,45 +29,6 @@ void InstallUserSettingsStore() {
 }
 
 }  // namespace
-
-wxString GetRootFolder(const wxString& appName) {
-    wxLogNull noToolkitMessages;
-    wxString folder = PlatformPaths::ConfiguredRootFolder(appName);
-    if (folder.empty())
-        folder = PlatformPaths::DefaultRootFolder(appName);
-    if (!folder.EndsWith("/"))
-        folder += "/";
-    if (!wxFileName::DirExists(folder))
-        ThrowRootFolderError(_("Root folder does not exist."));
-    if (access(folder.fn_str(), W_OK) != 0)
-        ThrowRootFolderError(_("Root folder is not writeable."));
-    return folder;
-}
-
-wxString GetConfigFilePath() {
-    const wxString folder = GetRootFolder(kAppName) + "Config";
-    if (!wxFileName::DirExists(folder)) {
-        wxLogNull noToolkitMessages;
-        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT);
-    }
-    return folder + "/VemoControl.ini";
-}
-
-std::unique_ptr<wxFileConfig> OpenConfigFile(const wxString& path) {
-    // The system-wide file is not consulted; only the settings file itself counts.
-    return std::make_unique<wxFileConfig>(wxString(), wxString(), path, wxString(), wxCONFIG_USE_LOCAL_FILE,
-                                          wxConvAuto());
-}
-
-wxString CurrentExceptionText(const wxString& format) {
-    try {
-        throw;
-    } catch (const std::exception& e) {
-        return wxString::Format(format, wruntime_error::FromWhat(e));
-    } catch (...) {
-        return wxString::Format(format, _("Unknown C++ exception"));
-    }
-}
 
 void ShowExceptionMessage(const wxString& format, wxWindow* parent) {
     wxMessageBox(CurrentExceptionText(format), kAppName, wxOK | wxICON_ERROR, parent);

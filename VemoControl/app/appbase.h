@@ -5,12 +5,13 @@
 #include <wx/fileconf.h>
 #include <wx/intl.h>
 
+#include "util/exceptiontext.h"
+#include "util/programnames.h"
+#include "util/rootfolder.h"
+
 class wxFrame;
 class wxWindow;
 
-// Program names: the identity of the user settings store and the error box caption.
-extern const wchar_t* const kVendorName;  // "Brelta-vestrak"
-extern const wchar_t* const kAppName;     // "Vemo Control"
 
 // The program's own base of the application object: the start-up sequence,
 // the language and the exception hooks. The derived class creates the main window.
@@ -32,15 +33,5 @@ private:
     std::unique_ptr<wxLocale> locale_;
 };
 
-// Root folder of the installation, with a trailing separator; throws
-// wruntime_error with a text for the user when it is missing or not writeable.
-wxString GetRootFolder(const wxString& appName);
-// <root>/Config/VemoControl.ini; creates the Config folder when it is missing.
-wxString GetConfigFilePath();
-// The settings file at path, written back when the object is destroyed.
-std::unique_ptr<wxFileConfig> OpenConfigFile(const wxString& path);
-
-// Only while an exception is being handled: format with the exception's text.
-wxString CurrentExceptionText(const wxString& format);
 // Only on the main thread while an exception is being handled: error box.
 void ShowExceptionMessage(const wxString& format, wxWindow* parent);

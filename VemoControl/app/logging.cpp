@@ -46,15 +46,6 @@ void Logging::Rotate(const wxString& folder, const wxString& logName) {
     }
 }
 
-wxString Logging::GetLogFolder() {
-    const wxString folder = GetRootFolder(kAppName) + "Logs/";
-    if (!wxFileName::DirExists(folder)) {
-        wxLogNull noToolkitMessages;
-        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT);
-    }
-    return folder;
-}
-
 Logging::Logging(const wxString& logName) {
     if (g_instance)
         throw std::runtime_error("Cannot create second instance of class Logging");
@@ -62,7 +53,7 @@ Logging::Logging(const wxString& logName) {
         g_instance = this;
         return;
     }
-    const wxString folder = GetLogFolder();
+    const wxString folder = ::GetLogFolder();
     {
         wxLogNull noRenameMessages;
         Rotate(folder, logName);

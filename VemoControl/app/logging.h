@@ -19,8 +19,6 @@ public:
     // Writes one information record straight to the file (not to the previous
     // log target, not filtered by level); for the header line.
     static void WriteLine(const wxString& message);
-    // <root>/Logs/ with trailing separator; created when missing.
-    static wxString GetLogFolder();
 
     // <folder><name><n>.log, no number for n == 0.
     static wxString FileName(const wxString& folder, const wxString& logName, int n);

@@ -7,30 +7,17 @@
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
 
-#include "app/appbase.h"
 
 namespace {
 
-// Shared by the caller and the worker for one run; lives on the caller's
-// stack, which is safe because the dialog cannot end before the worker has
-// posted its result, and posting is the worker's last use of it.
-struct WorkerRecord {
-    TaskFunction& task;
-    wxEvtHandler* dialog;
-    wxString errorText;
-};
-
-void RunWorker(WorkerRecord* record) {
-    bool ok = false;
-    try {
-        ok = record->task();
-    } catch (...) {
-        record->errorText = CurrentExceptionText("%s");
-        ok = false;
-    }
+// The task and the dialog live on the caller's stack, which is safe because
+// the dialog cannot end before the worker has posted its result, and posting
+// is the worker's last use of either.
+void RunWorker(TaskFunction* task, wxEvtHandler* dialog) {
+    const bool ok = task->Run();
     // The error text is written before the post; the event queue orders it
     // before the main thread reads it.
-    wxQueueEvent(record->dialog, new wxCommandEvent(wxEVT_BUTTON, ok ? wxID_OK : wxID_CANCEL));
+    wxQueueEvent(dialog, new wxCommandEvent(wxEVT_BUTTON, ok ? wxID_OK : wxID_CANCEL));
 }
 
 wxString ErrorCaption(wxWindow* parent) {
@@ -74,13 +61,12 @@ void BackgroundTaskDlg::OnClose(wxCloseEvent& event) {
 
 bool RunBackgroundTask(wxWindow* parent, TaskFunction& task, const wxString& message) {
     BackgroundTaskDlg dialog(parent, message, task);
-    WorkerRecord record{task, &dialog, wxString()};
-    std::thread(RunWorker, &record).detach();
+    std::thread(RunWorker, &task, &dialog).detach();
 
     dialog.CentreOnParent(wxBOTH);
     if (dialog.ShowModal() == wxID_OK)
         return true;
-    if (!record.errorText.empty())
-        wxMessageBox(record.errorText, ErrorCaption(parent), wxOK | wxICON_ERROR, parent);
+    if (!task.ErrorText().empty())
+        wxMessageBox(task.ErrorText(), ErrorCaption(parent), wxOK | wxICON_ERROR, parent);
     return false;
 }

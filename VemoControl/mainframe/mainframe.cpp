@@ -12,24 +12,21 @@
 #include <wx/utils.h>
 
 #include "app/logging.h"
+#include "connect/commsettings.h"
+#include "dialogs/backgroundtaskdlg.h"
 #include "mainframe/bitmappanel.h"
 #include "mainframe/interfacestate.h"
 #include "mainframe/paramslayout.h"
 #include "mainframe/statusline.h"
 #include "mainframe/stripchartscale.h"
 #include "mainframe/windowgeometry.h"
-#include "teskprotocol/vemo/actualdata.h"
-#include "teskprotocol/vemo/box.h"
-#include "teskprotocol/vemo/systemparameters.h"
+#include "session/searchvemoproc.h"
 #include "util/log.h"
+#include "util/rootfolder.h"
 
 namespace {
 
 constexpr int kTimerId = 1;
-constexpr int kTickMs = 50;
-// The device's host watchdog trips after a few seconds without "WATCHDOG" 1;
-// once a second keeps it well clear of that.
-constexpr int kWatchdogTicks = 20;
 
 // Room for the static border and GTK's padding around a rate text.
 const wxSize kRateTextMargin(8, 4);
@@ -54,7 +51,6 @@ MainFrame::MainFrame()
     Fit();
     RestoreGeometry(GetSize());
 
-    counts_.Clear();
     disconnectedPanel_->Hide();
     paramPanel_->Hide();
     ratePanel_->Hide();
@@ -123,7 +119,7 @@ void MainFrame::SaveGeometry() {
 }
 
 void MainFrame::DropDevice() {
-    device_.reset();
+    session_.Drop();
     keepAwake_.Release();
 }
 
@@ -140,13 +136,10 @@ void MainFrame::ShowDisconnected() {
 void MainFrame::ShowConnected() {
     // A new connection starts a new measurement: nothing of an earlier
     // device's rates or status may leak into it.
-    counts_.Clear();
-    for (RateSmoother& smoothing : smoothing_)
-        smoothing.Clear();
+    session_.ResetLive();
     for (wxStaticText* text : rateText_)
         text->SetLabel(wxEmptyString);
     lastStatus_ = 0xFFFF;
-    tickCount_ = 0;
 
     disconnectedPanel_->Hide();
     paramPanel_->Show();
@@ -157,27 +150,25 @@ void MainFrame::ShowConnected() {
 }
 
 void MainFrame::RefreshDeviceState() {
-    if (!device_)
+    if (!session_.IsConnected())
         return;
-    device_->ReadSystemParameters();
-    detectorType_ = device_->GetDetectorType();
-    const auto* parameters = dynamic_cast<const Vemo::SystemParameters*>(device_->GetParameters());
-    deadTime_ = parameters ? parameters->deadTime * 1e-6 : 0.0;
-    UpdateParamsDisplay(device_->ReadOpParameters());
+    session_.RefreshState();
+    UpdateParamsDisplay(session_.ChannelParameters());
 }
 
 void MainFrame::UpdateParamsDisplay(const OpParameters& parameters) {
-    params_ = parameters;
-    const ParamsLayout layout = ParamsLayoutFor(detectorType_);
+    OpParameters shown = parameters;
+    const ParamsLayout layout = ParamsLayoutFor(session_.DetectorType());
     if (!layout.channelRows)
-        params_[0].enable = params_[1].enable = true;
+        shown[0].enable = shown[1].enable = true;
+    session_.SetChannelParameters(shown);
 
     energyHeader_->Show(layout.showEnergy);
     dotsHeader_->Show(layout.showEnergy);
     keVHeader_->Show(layout.showEnergy);
     outputHeader_->Show(layout.channelRows);
     for (int channel = 0; channel < 2; ++channel) {
-        const OpParameters::Channel& p = params_[channel];
+        const OpParameters::Channel& p = shown[channel];
         ParamRow& row = paramRow_[channel];
         row.bkg->ChangeValue(wxString::Format(wxT("%1.2lf"), p.bkg));
         row.smooth->ChangeValue(wxString::Format(wxT("%d"), p.smooth));
@@ -192,12 +183,12 @@ void MainFrame::UpdateParamsDisplay(const OpParameters& parameters) {
         row.label->SetLabel(ParamsRowLabel(layout, channel));
         row.output->Show(layout.channelRows);
         row.output->SetValue(p.enable);
-        row.output->SetLabel(AnalogOutputName(channel, params_[0].enable, params_[1].enable));
+        row.output->SetLabel(AnalogOutputName(channel, shown[0].enable, shown[1].enable));
         legend_[channel]->Show(p.enable);
         legend_[channel]->SetLabel(StripChartScale::LegendText(channel, p.range));
     }
-    rateLabel_[0]->Show(params_[0].enable);
-    rateText_[0]->Show(params_[0].enable);
+    rateLabel_[0]->Show(shown[0].enable);
+    rateText_[0]->Show(shown[0].enable);
     rateLabel_[1]->Show(layout.showRateB);
     rateText_[1]->Show(layout.showRateB);
     chartPanel_->Layout();
@@ -208,15 +199,11 @@ void MainFrame::ResetStripChart() {
     stripChartView_.Reset();
 }
 
-void MainFrame::UpdateLiveDisplay() {
-    Vemo::ActualData record;
-    if (!device_->PollActualData(record))
-        return;
-    if (record.status != lastStatus_)
-        ShowStatus(record.status);
-    CountRing::Sums perSecond;
-    if (counts_.Add(record.countA, record.countB, record.countI1, perSecond))
-        UpdateRateDisplay(perSecond.cntA, perSecond.cntB, perSecond.cntI1);
+void MainFrame::UpdateLiveDisplay(const DeviceSession::TickResult& tick) {
+    if (tick.status && *tick.status != lastStatus_)
+        ShowStatus(*tick.status);
+    if (tick.rates)
+        UpdateRateDisplay(*tick.rates);
 }
 
 void MainFrame::ShowStatus(int flags) {
@@ -230,15 +217,13 @@ void MainFrame::ShowStatus(int flags) {
     lastStatus_ = flags;
 }
 
-void MainFrame::UpdateRateDisplay(double cntA, double cntB, double cntI1) {
-    const double factor = DeadTimeFactor(cntI1, deadTime_);
-    const double counts[2] = {cntA, cntB};
+void MainFrame::UpdateRateDisplay(const DeviceSession::Rates& rates) {
+    const OpParameters& parameters = session_.ChannelParameters();
     double level[2];
     for (int channel = 0; channel < 2; ++channel) {
-        const OpParameters::Channel& p = params_[channel];
-        const double rate = smoothing_[channel].Add(factor * counts[channel], p.smooth, p.bkg);
-        rateText_[channel]->SetLabel(wxString::Format(wxT("%1.1lf cps"), rate));
-        level[channel] = StripChartScale::Level(rate, p.enable, p.range);
+        const OpParameters::Channel& p = parameters[channel];
+        rateText_[channel]->SetLabel(wxString::Format(wxT("%1.1lf cps"), rates.channel[channel]));
+        level[channel] = StripChartScale::Level(rates.channel[channel], p.enable, p.range);
     }
     stripChartView_.AddColumn(level[0], level[1]);
 }
@@ -256,7 +241,7 @@ void MainFrame::OnIdle(wxIdleEvent& event) {
     UpdateWindowUI();
     // Started before the search, so that a search that ends in an error box
     // still leaves the live display running for a later "Retry Connection".
-    timer_.Start(kTickMs, wxTIMER_CONTINUOUS);
+    timer_.Start(DeviceSession::kTickMs, wxTIMER_CONTINUOUS);
     InitDevices();
 }
 
@@ -274,24 +259,22 @@ void MainFrame::OnClose(wxCloseEvent& event) {
 }
 
 void MainFrame::OnTimer(wxTimerEvent&) {
-    if (!device_)
+    if (!session_.IsConnected())
         return;
     keepAwake_.Hold();
+    DeviceSession::TickResult tick;
     try {
-        if (++tickCount_ >= kWatchdogTicks) {
-            device_->KickWatchdog();
-            tickCount_ = 0;
-        }
-        UpdateLiveDisplay();
+        tick = session_.Tick();
     } catch (...) {
         DropDevice();
         ShowDisconnected();
         throw;
     }
+    UpdateLiveDisplay(tick);
 }
 
 bool MainFrame::InterfaceEnabled(int commandId) const {
-    return IsCommandEnabled(commandId, InterfaceState{closing_, device_ != nullptr, detectorType_});
+    return IsCommandEnabled(commandId, InterfaceState{closing_, session_.IsConnected(), session_.DetectorType()});
 }
 
 void MainFrame::OnUpdateCommand(wxUpdateUIEvent& event) {
@@ -304,7 +287,7 @@ void MainFrame::OnQuit(wxCommandEvent&) {
 
 void MainFrame::OnShowLogFiles(wxCommandEvent&) {
     // The desktop's file manager, started without waiting and without a shell.
-    const wxString folder = Logging::GetLogFolder();
+    const wxString folder = GetLogFolder();
     if (!wxLaunchDefaultApplication(folder))
         VEMO_LOG("mainframe", "MainFrame::OnShowLogFiles")("Cannot open the log folder %s", folder);
 }
@@ -314,11 +297,10 @@ void MainFrame::OnRetryConnection(wxCommandEvent&) {
 }
 
 void MainFrame::OnInitDevice(wxCommandEvent&) {
-    if (!device_)
+    if (!session_.IsConnected())
         return;
-    device_->Init();
-    device_->SetSR(10);
-    RefreshDeviceState();
+    session_.InitDevice();
+    UpdateParamsDisplay(session_.ChannelParameters());
 }
 
 void MainFrame::OnChartSize(wxSizeEvent& event) {
@@ -327,4 +309,34 @@ void MainFrame::OnChartSize(wxSizeEvent& event) {
     // than drawing outside its bitmap.
     if (chartPanel_->IsShown() && stripChartView_.NeedsReset())
         ResetStripChart();
+}
+
+void MainFrame::InitDevices() {
+    const CommSettings settings = ReadSearchSettings();
+    if (!session_.IsConnected()) {
+        SearchVemoProc search(settings);
+        if (RunBackgroundTask(this, search, SearchMessage()))
+            ConnectDevice(settings);
+        else
+            ShowDisconnected();
+        Layout();
+        Refresh();
+    }
+    UpdateWindowUI();
+}
+
+wxString MainFrame::SearchMessage() const {
+    return _("Searching device...") + wxT("\n") + _("This process may need some seconds.");
+}
+
+void MainFrame::ConnectDevice(const CommSettings& settings) {
+    try {
+        session_.Connect(settings);
+    } catch (...) {
+        DropDevice();
+        ShowDisconnected();
+        throw;
+    }
+    UpdateParamsDisplay(session_.ChannelParameters());
+    ShowConnected();
 }

@@ -5,12 +5,11 @@
 #include <wx/timer.h>
 
 #include "app/exceptionguard.h"
-#include "mainframe/countring.h"
 #include "mainframe/mainframegui.h"
 #include "mainframe/modaltracker.h"
-#include "mainframe/ratesmoother.h"
 #include "mainframe/stripchart.h"
 #include "platform/keepawake.h"
+#include "session/devicesession.h"
 #include "teskprotocol/opparameters.h"
 
 class Logging;
@@ -19,11 +18,11 @@ namespace Vemo {
 class Box;
 }
 
-// The program's main window. It owns the device while one is connected, shows
-// its operational parameters, live count rates, status and strip chart, and
-// offers the program's commands. Everything here runs on the main thread; the
-// device's protocol thread is reached only through the device's blocking
-// calls and its live-data queue.
+// The program's main window: a view of the device session it owns. It runs
+// the device search, shows the device's operational parameters, live count
+// rates, status and strip chart, and offers the program's commands.
+// Everything here runs on the main thread; the session decides what is sent
+// to the device and what the rates are.
 class MainFrame : public ExceptionGuard<MainFrameGUI> {
 public:
     // Page margins in millimetres the configuration report starts with.
@@ -45,13 +44,14 @@ public:
     void RefreshDeviceState();
     void UpdateParamsDisplay(const OpParameters& parameters);
     void ResetStripChart();
-    // Takes at most one live-data record; every tenth updates the rates.
-    void UpdateLiveDisplay();
-    // counts per second of channel A, B and the input (CNTI1)
-    void UpdateRateDisplay(double cntA, double cntB, double cntI1);
+    // Shows what one live tick found: the status line when the status
+    // changed, the rates and a chart column once a second.
+    void UpdateLiveDisplay(const DeviceSession::TickResult& tick);
+    void UpdateRateDisplay(const DeviceSession::Rates& rates);
 
     // The connected device, or nullptr.
-    Vemo::Box* GetDevice() const { return device_.get(); }
+    Vemo::Box* GetDevice() const { return session_.Device(); }
+    DeviceSession& GetSession() { return session_; }
 
 private:
     void BindEvents();
@@ -59,6 +59,7 @@ private:
     void RestoreGeometry(const wxSize& defaultSize);
     void SaveGeometry();
     void ConnectDevice(const CommSettings& settings);
+    wxString SearchMessage() const;
     void ShowConnected();
     void DropDevice();
     void ShowStatus(int flags);
@@ -74,19 +75,13 @@ private:
     void OnInitDevice(wxCommandEvent& event);
     void OnChartSize(wxSizeEvent& event);
 
-    std::unique_ptr<Vemo::Box> device_;
+    DeviceSession session_;
     std::unique_ptr<Logging> logging_;
     wxTimer timer_;
-    int tickCount_ = 0;
-    double deadTime_ = 0.0;  // seconds
-    OpParameters params_;
-    int detectorType_ = 0;
     bool initialised_ = false;
     bool closing_ = false;
     bool closePending_ = false;  // close asked for while a modal loop ran
     int lastStatus_ = 0xFFFF;
-    CountRing counts_;
-    RateSmoother smoothing_[2];
     StripChart stripChartView_;
     KeepAwake keepAwake_;
     ModalTracker modals_;

@@ -6,6 +6,7 @@
 #include <wx/string.h>
 
 #include "connect/conn.h"
+#include "connect/deviceaddress.h"
 
 class wxConfigBase;
 
@@ -15,10 +16,10 @@ class wxConfigBase;
 struct CommSettings {
     bool useTCP = true;
     wxString host;
-    int port = 4010;
+    int port = Vemo::kTcpPort;
     std::string deviceTypeName = "Vemo";  // what network discovery looks for
-    uint16_t vendorId = 0x3A71;
-    uint16_t productId = 0x000B;
+    uint16_t vendorId = Vemo::kUsbVendorId;
+    uint16_t productId = Vemo::kUsbProductId;
 
     // Reads "connType" and the entries of that type below keyPath (with or
     // without its trailing "/"); an absent entry leaves its member as it is.

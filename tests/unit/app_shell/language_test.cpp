@@ -3,7 +3,7 @@
 #include <wx/translation.h>
 
 #include "app/language.h"
-#include "app/platformpaths.h"
+#include "util/platformpaths.h"
 
 TEST(FindLanguageForCode, MatchesCanonicalNameDescriptionOrLanguagePart) {
     struct Case {

@@ -1,4 +1,4 @@
-#include "mainframe/ratesmoother.h"
+#include "session/ratesmoother.h"
 
 #include <algorithm>
 

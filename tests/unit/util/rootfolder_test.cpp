@@ -7,7 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/appbase.h"
+#include "util/rootfolder.h"
 #include "tempdir.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "mainframe/countring.h"
+#include "session/countring.h"
 
 #include <algorithm>
 #include <numeric>

@@ -1,4 +1,4 @@
-#include "app/platformpaths.h"
+#include "util/platformpaths.h"
 
 #include <cstdlib>
 #include <wx/filename.h>

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "mainframe/countring.h"
-#include "mainframe/ratesmoother.h"
+#include "session/countring.h"
+#include "session/ratesmoother.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/appbase.h"
+#include "util/exceptiontext.h"
 #include "connect/conn.h"
 
 namespace {

@@ -1,0 +1,98 @@
+#include "session/devicesession.h"
+
+#include <chrono>
+#include <thread>
+
+#include "connect/commsettings.h"
+#include "teskprotocol/vemo/actualdata.h"
+#include "teskprotocol/vemo/box.h"
+#include "teskprotocol/vemo/systemparameters.h"
+#include "util/log.h"
+
+DeviceSession::DeviceSession() = default;
+
+DeviceSession::~DeviceSession() = default;
+
+void DeviceSession::Connect(const CommSettings& settings) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kReconnectPauseMs));
+    try {
+        Drop();
+        device_ = std::make_unique<Vemo::Box>(settings.CreateConnection());
+        device_->ReadFirmwareVersion();
+        device_->SetDiag(1);
+        device_->SetSR(10);
+        RefreshState();
+        // Logged under the main window's name: log readers look for it there.
+        VEMO_LOG("mainframe", "MainFrame::InitDevices")("Detector found: %s",
+                                                        device_->GetDetectorDescription());
+    } catch (...) {
+        Drop();
+        throw;
+    }
+    ResetLive();
+}
+
+void DeviceSession::RefreshState() {
+    if (!device_)
+        return;
+    device_->ReadSystemParameters();
+    detectorType_ = device_->GetDetectorType();
+    const Vemo::SystemParameters* parameters = device_->GetSystemParameters();
+    deadTime_ = parameters ? parameters->deadTime * 1e-6 : 0.0;
+    params_ = device_->ReadOpParameters();
+}
+
+void DeviceSession::InitDevice() {
+    if (!device_)
+        return;
+    device_->Init();
+    device_->SetSR(10);
+    RefreshState();
+}
+
+DeviceSession::TickResult DeviceSession::Tick() {
+    TickResult result;
+    if (!device_)
+        return result;
+    try {
+        if (++tickCount_ >= kWatchdogTicks) {
+            device_->KickWatchdog();
+            tickCount_ = 0;
+        }
+        Vemo::ActualData record;
+        if (!device_->PollActualData(record))
+            return result;
+        result.status = record.status;
+        CountRing::Sums perSecond;
+        if (counts_.Add(record.countA, record.countB, record.countI1, perSecond))
+            result.rates = ComputeRates(perSecond, record.status);
+    } catch (...) {
+        Drop();
+        throw;
+    }
+    return result;
+}
+
+DeviceSession::Rates DeviceSession::ComputeRates(const CountRing::Sums& perSecond, int32_t status) {
+    const double factor = DeadTimeFactor(perSecond.cntI1, deadTime_);
+    const double counts[2] = {perSecond.cntA, perSecond.cntB};
+    Rates rates;
+    for (int channel = 0; channel < 2; ++channel) {
+        const OpParameters::Channel& p = params_[channel];
+        rates.channel[channel] = smoothing_[channel].Add(factor * counts[channel], p.smooth, p.bkg);
+    }
+    rates.input = factor * perSecond.cntI1;
+    rates.status = status;
+    return rates;
+}
+
+void DeviceSession::Drop() {
+    device_.reset();
+}
+
+void DeviceSession::ResetLive() {
+    counts_.Clear();
+    for (RateSmoother& smoothing : smoothing_)
+        smoothing.Clear();
+    tickCount_ = 0;
+}

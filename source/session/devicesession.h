@@ -1,0 +1,92 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+#include "session/countring.h"
+#include "session/ratesmoother.h"
+#include "teskprotocol/opparameters.h"
+#include "util/noncopyable.h"
+
+struct CommSettings;
+namespace Vemo {
+class Box;
+}
+
+// The device session: the connected device and what is live about it. It
+// connects to the device a probe has found, keeps its watchdog armed, turns
+// the live records into count rates once a second and closes the device.
+//
+// Thread contract: one thread owns the session (the desktop program's main
+// thread, the command-line tool's only thread) and makes every call. The
+// device object behind it has its own protocol thread, reached only through
+// the device's blocking calls and its live-data queue; nothing here is called
+// back from another thread.
+class DeviceSession : private noncopyable {
+public:
+    // The live tick's period: with "SR" 10 one record arrives per 0.1 s, so a
+    // tick every 50 ms takes each record before the next arrives.
+    static constexpr int kTickMs = 50;
+    // The device's host watchdog trips after a few seconds without
+    // "WATCHDOG" 1; once a second keeps it well clear of that.
+    static constexpr int kWatchdogTicks = 20;
+    // The device accepts a new connection only a while after the probe's closed.
+    static constexpr unsigned kReconnectPauseMs = 500;
+
+    // The count rates of one second (ten records), in counts per second.
+    struct Rates {
+        double channel[2] = {0, 0};  // A, B: dead-time corrected, smoothed, background subtracted
+        double input = 0;            // input channel (CNTI1), dead-time corrected
+        int32_t status = 0;          // status word of the tenth record
+    };
+    // What one tick found: nothing, a record (its status word), and with
+    // every tenth record the rates.
+    struct TickResult {
+        std::optional<int32_t> status;
+        std::optional<Rates> rates;
+    };
+
+    DeviceSession();
+    ~DeviceSession();
+
+    // Connects to the device a probe has just found with these settings:
+    // waits for the device to accept again, builds the device object, reads
+    // the firmware and FPGA revisions, switches diagnostics and live data on,
+    // reads the parameters and logs the detector. Any previous device is
+    // dropped first. On failure the device is dropped and the exception goes on.
+    void Connect(const CommSettings& settings);
+    // Re-reads the system and operational parameters; takes the detector
+    // type, the dead time and the channel parameters from them.
+    void RefreshState();
+    // "!INIT", live data on again, and the state re-read.
+    void InitDevice();
+    // One live tick. Without a device it does nothing. On a failure the
+    // device is dropped and the exception goes on.
+    TickResult Tick();
+    // Closes the device (diagnostics, live data and watchdog off, protocol
+    // thread stopped); the session is then without device.
+    void Drop();
+
+    bool IsConnected() const { return device_ != nullptr; }
+    Vemo::Box* Device() const { return device_.get(); }
+    int DetectorType() const { return detectorType_; }
+    double DeadTime() const { return deadTime_; }  // seconds
+    void SetDeadTime(double seconds) { deadTime_ = seconds; }
+    // The channel parameters the rates are computed with (smoothing, background).
+    const OpParameters& ChannelParameters() const { return params_; }
+    void SetChannelParameters(const OpParameters& parameters) { params_ = parameters; }
+    // Forgets the last records and rates: a new measurement starts.
+    void ResetLive();
+
+private:
+    Rates ComputeRates(const CountRing::Sums& perSecond, int32_t status);
+
+    std::unique_ptr<Vemo::Box> device_;
+    int tickCount_ = 0;
+    double deadTime_ = 0.0;
+    int detectorType_ = 0;
+    OpParameters params_;
+    CountRing counts_;
+    RateSmoother smoothing_[2];
+};

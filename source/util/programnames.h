@@ -1,0 +1,6 @@
+#pragma once
+
+// The program's identity: the user settings store, the root folder's name
+// below the vendor folder, the log header and the error box caption.
+extern const wchar_t* const kVendorName;  // "Brelta-vestrak"
+extern const wchar_t* const kAppName;     // "Vemo Control"

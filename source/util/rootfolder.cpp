@@ -1,0 +1,60 @@
+#include "util/rootfolder.h"
+
+#include <unistd.h>
+#include <wx/filename.h>
+#include <wx/log.h>
+#include <wx/translation.h>
+
+#include "util/platformpaths.h"
+#include "util/programnames.h"
+#include "util/wruntimeerror.h"
+
+const wchar_t* const kVendorName = L"Brelta-vestrak";
+const wchar_t* const kAppName = L"Vemo Control";
+
+namespace {
+
+[[noreturn]] void ThrowRootFolderError(const wxString& reason) {
+    throw wruntime_error(reason + "\n\n" + _("Please reinstall the application!"));
+}
+
+// A subfolder of the root folder, made when missing (a fresh installation
+// has neither Config nor Logs yet).
+wxString RootSubfolder(const wxString& name) {
+    const wxString folder = GetRootFolder(kAppName) + name;
+    if (!wxFileName::DirExists(folder)) {
+        wxLogNull noToolkitMessages;
+        wxFileName::Mkdir(folder, wxS_DIR_DEFAULT);
+    }
+    return folder;
+}
+
+}  // namespace
+
+wxString GetRootFolder(const wxString& appName) {
+    wxLogNull noToolkitMessages;
+    wxString folder = PlatformPaths::ConfiguredRootFolder(appName);
+    if (folder.empty())
+        folder = PlatformPaths::DefaultRootFolder(appName);
+    if (!folder.EndsWith("/"))
+        folder += "/";
+    if (!wxFileName::DirExists(folder))
+        ThrowRootFolderError(_("Root folder does not exist."));
+    if (access(folder.fn_str(), W_OK) != 0)
+        ThrowRootFolderError(_("Root folder is not writeable."));
+    return folder;
+}
+
+wxString GetConfigFilePath() {
+    return RootSubfolder("Config") + "/VemoControl.ini";
+}
+
+std::unique_ptr<wxFileConfig> OpenConfigFile(const wxString& path) {
+    // The system-wide file is not consulted; only the settings file itself counts.
+    return std::make_unique<wxFileConfig>(wxString(), wxString(), path, wxString(), wxCONFIG_USE_LOCAL_FILE,
+                                          wxConvAuto());
+}
+
+wxString GetLogFolder() {
+    return RootSubfolder("Logs") + "/";
+}
