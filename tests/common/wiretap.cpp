@@ -1,0 +1,128 @@
+#include "wiretap.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+sockaddr_in Loopback(unsigned short port) {
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return a;
+}
+
+int ConnectLoopback(int port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a = Loopback(static_cast<unsigned short>(port));
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool Forward(int from, int to, std::string* keep) {
+    char buffer[4096];
+    const ssize_t n = recv(from, buffer, sizeof buffer, 0);
+    if (n <= 0)
+        return false;
+    if (keep)
+        keep->append(buffer, static_cast<size_t>(n));
+    return send(to, buffer, static_cast<size_t>(n), MSG_NOSIGNAL) == n;
+}
+
+}  // namespace
+
+WireTap::WireTap(int upstreamPort) : upstreamPort_(upstreamPort) {
+    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
+    int one = 1;
+    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    sockaddr_in a = Loopback(0);
+    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, 4) != 0)
+        throw std::runtime_error("wire tap cannot listen on loopback");
+    socklen_t len = sizeof a;
+    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
+    port_ = ntohs(a.sin_port);
+    thread_ = std::thread(&WireTap::Run, this);
+}
+
+WireTap::~WireTap() {
+    stop_ = true;
+    thread_.join();
+    close(listenFd_);
+}
+
+std::string WireTap::Sent() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return sent_;
+}
+
+bool WireTap::FirstAccept(Clock::time_point* when) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    *when = firstAccept_;
+    return accepted_;
+}
+
+bool WireTap::WaitClosed(int timeoutMs) const {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (Clock::now() < end) {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (accepted_ && !open_)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+void WireTap::Run() {
+    while (!stop_) {
+        pollfd p{listenFd_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        const int client = accept(listenFd_, nullptr, nullptr);
+        if (client < 0)
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!accepted_)
+                firstAccept_ = Clock::now();
+            accepted_ = open_ = true;
+        }
+        const int device = ConnectLoopback(upstreamPort_);
+        if (device >= 0) {
+            Relay(client, device);
+            close(device);
+        }
+        close(client);
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = false;
+    }
+}
+
+void WireTap::Relay(int client, int device) {
+    while (!stop_) {
+        pollfd p[3] = {{client, POLLIN, 0}, {device, POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        if (poll(p, 3, 50) <= 0)
+            continue;
+        if (p[2].revents & POLLIN)
+            return;  // a new connection replaces this one
+        if (p[0].revents & (POLLIN | POLLHUP | POLLERR)) {
+            std::string bytes;
+            const bool more = Forward(client, device, &bytes);
+            std::lock_guard<std::mutex> lock(mutex_);
+            sent_ += bytes;
+            if (!more)
+                return;
+        }
+        if ((p[1].revents & (POLLIN | POLLHUP | POLLERR)) && !Forward(device, client, nullptr))
+            return;
+    }
+}

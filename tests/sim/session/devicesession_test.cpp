@@ -1,0 +1,161 @@
+// The device session against the simulated Vemo, with no window: what it
+// sends on the wire, and the rates it computes from the device's records.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include "connect/commsettings.h"
+#include "logcapture.h"
+#include "loopback.h"
+#include "session/devicesession.h"
+#include "simprocess.h"
+#include "teskprotocol/vemo/box.h"
+#include "util/stopwatch.h"
+#include "wiretap.h"
+
+namespace {
+
+// Dead time 100 us, so the correction is about a third; no background, no
+// smoothing: each rates record is one second's counts.
+const std::vector<std::string> kSimArgs = {"--seed",  "20261213", "--param", "DEADTIME=100000", "--param",
+                                           "BKGCHA=0", "--param", "BKGCHB=0", "--param", "SMOOTHCHA=1",
+                                           "--param", "SMOOTHCHB=1"};
+constexpr double kDeadTime = 100e-6;
+
+CommSettings TcpTo(int port) {
+    CommSettings settings;
+    settings.useTCP = true;
+    settings.host = "127.0.0.1";
+    settings.port = port;
+    return settings;
+}
+
+// "OK cnta=812.4 cntb=... live=0.76" -> {cnta: 812.4, ...}
+std::map<std::string, double> ParseRates(const std::string& answer) {
+    std::map<std::string, double> values;
+    std::istringstream in(answer.substr(3));
+    std::string item;
+    while (in >> item) {
+        const size_t eq = item.find('=');
+        values[item.substr(0, eq)] = std::stod(item.substr(eq + 1));
+    }
+    return values;
+}
+
+size_t Count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++n;
+    return n;
+}
+
+class SessionOnSim : public ::testing::Test {
+protected:
+    SimProcess sim{kSimArgs};
+    WireTap tap{sim.TcpPort()};
+    DeviceSession session;
+};
+
+}  // namespace
+
+TEST_F(SessionOnSim, ConnectsAfterThePauseWithTheOpeningConversation) {
+    LogCapture log;
+    const auto start = WireTap::Clock::now();
+    session.Connect(TcpTo(tap.Port()));
+    ASSERT_TRUE(session.IsConnected());
+
+    WireTap::Clock::time_point accepted;
+    ASSERT_TRUE(tap.FirstAccept(&accepted));
+    EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(accepted - start).count(), 500)
+        << "the device needs half a second after the probe before it accepts again";
+    const std::string opening =
+        "!SR 0\n!DIAG 0\n?DEV\n?VER\n?SN\n!WATCHDOG 0\n?FPGA\n!DIAG 1\n!SR 10\n?NIC\n?IP\n?NETMASK\n?IPPORT\n?DHCP\n";
+    EXPECT_EQ(tap.Sent().substr(0, opening.size()), opening);
+    EXPECT_NE(tap.Sent().find("?RANGECHB\n"), std::string::npos) << "channel parameters read";
+    EXPECT_TRUE(log.Contains("Detector found: MCA (1\"-PMT+NaI), Rev 1.05, HW Rev 3, SN 4711")) << log.All();
+
+    EXPECT_EQ(session.DetectorType(), 2);
+    EXPECT_DOUBLE_EQ(session.DeadTime(), kDeadTime);
+    EXPECT_EQ(session.ChannelParameters()[0].lowerLevel, 620);
+    EXPECT_EQ(session.ChannelParameters()[1].range, 10000);
+}
+
+TEST_F(SessionOnSim, TicksKickTheWatchdogAndGiveRatesNearTheTruth) {
+    session.Connect(TcpTo(tap.Port()));
+    const auto truth = ParseRates(sim.Control("rates"));
+    const std::string connected = tap.Sent();
+
+    double sums[3] = {0, 0, 0};
+    int records = 0;
+    for (int tick = 1; tick <= 60; ++tick) {
+        const DeviceSession::TickResult result = session.Tick();
+        if (result.rates) {
+            sums[0] += result.rates->channel[0];
+            sums[1] += result.rates->channel[1];
+            sums[2] += result.rates->input;
+            EXPECT_EQ(result.rates->status, 0);
+            ++records;
+        }
+        const std::string sinceConnect = tap.Sent().substr(connected.size());
+        ASSERT_EQ(Count(sinceConnect, "!WATCHDOG 1\n"), static_cast<size_t>(tick / 20)) << "after tick " << tick;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(records, 2);
+
+    // The simulator thins every channel by its live fraction; the session's
+    // correction must restore the true rates. One standard deviation of a
+    // mean of one-second rates: Poisson noise of the counts seen, and of the
+    // input count the correction factor is made from.
+    const double input = truth.at("cnti1");
+    const double seen = input / (1 + input * kDeadTime);
+    const double factor = 1 / (1 - seen * kDeadTime);
+    const double factorNoise = kDeadTime * factor * std::sqrt(seen);
+    const char* names[3] = {"cnta", "cntb", "cnti1"};
+    for (int c = 0; c < 3; ++c) {
+        const double expected = truth.at(names[c]);
+        const double relative = std::sqrt(factor / expected + factorNoise * factorNoise) *
+                                (c == 2 ? factor : 1.0);  // the input rate carries the factor twice
+        const double sigma = expected * relative / std::sqrt(records);
+        EXPECT_NEAR(sums[c] / records, expected, 3 * sigma) << names[c] << " over " << records << " s";
+    }
+}
+
+TEST_F(SessionOnSim, DropSendsTheClosingSequence) {
+    session.Connect(TcpTo(tap.Port()));
+    session.Tick();
+    session.Drop();
+    EXPECT_FALSE(session.IsConnected());
+    ASSERT_TRUE(tap.WaitClosed(5000));
+    const std::string closing = "!DIAG 0\n!SR 0\n!WATCHDOG 0\n!DIAG 0\n!SR 0\n";
+    const std::string sent = tap.Sent();
+    ASSERT_GE(sent.size(), closing.size());
+    EXPECT_EQ(sent.substr(sent.size() - closing.size()), closing);
+}
+
+TEST_F(SessionOnSim, ADeviceThatVanishesIsDroppedAndTheErrorGoesOn) {
+    session.Connect(TcpTo(tap.Port()));
+    sim.Kill();
+    const Stopwatch watch;
+    bool threw = false;
+    while (!threw && watch.ElapsedMs() < 10000) {
+        try {
+            session.Tick();
+        } catch (const std::exception&) {
+            threw = true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(threw);
+    EXPECT_FALSE(session.IsConnected());
+    EXPECT_FALSE(session.Tick().status) << "a session without device does nothing";
+}
+
+TEST(DeviceSession, AFailedConnectLeavesNoDevice) {
+    DeviceSession session;
+    EXPECT_ANY_THROW(session.Connect(TcpTo(loopback::UnusedPort())));
+    EXPECT_FALSE(session.IsConnected());
+}
