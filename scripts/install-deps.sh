@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config gettext
   libwxgtk3.2-dev wx3.2-i18n libtinyxml2-dev libhidapi-dev libusb-1.0-0-dev
   libchm-dev libfontconfig-dev libglib2.0-dev fp-utils
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth xdotool imagemagick srecord netcat-openbsd iproute2 procps
 )
 

@@ -17,10 +17,10 @@
 #include "mainframe/bitmappanel.h"
 #include "mainframe/interfacestate.h"
 #include "mainframe/paramslayout.h"
-#include "mainframe/statusline.h"
 #include "mainframe/stripchartscale.h"
 #include "mainframe/windowgeometry.h"
 #include "session/searchvemoproc.h"
+#include "session/statusline.h"
 #include "util/log.h"
 #include "util/rootfolder.h"
 

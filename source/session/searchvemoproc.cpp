@@ -1,6 +1,7 @@
 #include "session/searchvemoproc.h"
 
 #include <wx/fileconf.h>
+#include <wx/translation.h>
 
 #include "connect/deviceaddress.h"
 #include "teskprotocol/teskprotocol.h"
@@ -21,6 +22,12 @@ CommSettings LoadSearchSettings(wxConfigBase& config) {
 CommSettings ReadSearchSettings() {
     const std::unique_ptr<wxFileConfig> config = OpenConfigFile(GetConfigFilePath());
     return LoadSearchSettings(*config);
+}
+
+wxString NoDeviceAnsweredText(const CommSettings& settings) {
+    const wxString where = settings.useTCP ? wxString::Format(_("No Vemo device answered at %s."), settings.host)
+                                           : wxString(_("No Vemo device answered on USB."));
+    return where + "\n" + _("Please check the power, the cable and the communication setup.");
 }
 
 bool SearchVemoProc::operator()() {

@@ -12,6 +12,9 @@ CommSettings LoadSearchSettings(wxConfigBase& config);
 // The same, read from the program's settings file in its root folder.
 CommSettings ReadSearchSettings();
 
+// What to tell the user when the probe found no Vemo and gave no reason.
+wxString NoDeviceAnsweredText(const CommSettings& settings);
+
 // The device search's probe: opens a connection from the settings, asks
 // whether a Vemo answers, and closes the connection again (also when
 // something throws).

@@ -3,7 +3,8 @@
 #include <wx/string.h>
 
 // The device status bits (Vemo::StatusBit) as the main window reports them,
-// with the rule for the "Init Device!" button. Kept free of windows so it can be tested alone.
+// with the rule for the "Init Device!" button; the command-line tool shows the
+// same line.
 namespace StatusLine {
 
 // What happens to the "Init Device!" button when the line is rebuilt.

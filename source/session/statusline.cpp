@@ -1,4 +1,4 @@
-#include "mainframe/statusline.h"
+#include "session/statusline.h"
 
 #include <wx/intl.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "mainframe/statusline.h"
+#include "session/statusline.h"
 
 namespace {
 
