@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <locale>
 #include <sstream>
-#include <stdexcept>
 
 #include "teskprotocol/devicetext.h"
 #include "teskprotocol/teskdeviceactualdata.h"
@@ -22,7 +21,7 @@ TeskDevice::TeskDevice(std::unique_ptr<Connection::Conn> connection)
     : protocol_(std::make_unique<TeskProtocol>(std::move(connection))) {
     // A watchdog left on by an earlier session would reset the device while
     // this one reads its parameters.
-    protocol_->SetParameter("WATCHDOG", 0);
+    SetParameter("WATCHDOG", 0);
 }
 
 TeskDevice::~TeskDevice() {
@@ -35,49 +34,15 @@ TeskDevice::~TeskDevice() {
     }
     for (const char* name : {"DIAG", "SR", "WATCHDOG"}) {
         try {
-            protocol_->SetParameter(name, 0);
+            SetParameter(name, 0);
         } catch (...) {
             // The device may already be gone; closing goes on regardless.
         }
     }
 }
 
-void TeskDevice::WriteSystemParameters(const Parameters& parameters) {
-    if (!parameters_)
-        throw std::runtime_error("params not created");
-    Parameters& current = *parameters_;
-    bool sent = false;
-    if (parameters.ipAddress != current.ipAddress) {
-        protocol_->SetStringParameter("IP", parameters.ipAddress);
-        current.ipAddress = parameters.ipAddress;
-        sent = true;
-    }
-    if (parameters.netmask != current.netmask) {
-        protocol_->SetStringParameter("NETMASK", parameters.netmask);
-        current.netmask = parameters.netmask;
-        sent = true;
-    }
-    if (parameters.ipPort != current.ipPort) {
-        protocol_->SetParameter("IPPORT", parameters.ipPort);
-        current.ipPort = parameters.ipPort;
-        sent = true;
-    }
-    if (parameters.dhcp != current.dhcp) {
-        protocol_->SetParameter("DHCP", parameters.dhcp ? 1 : 0);
-        current.dhcp = parameters.dhcp;
-        sent = true;
-    }
-    if (sent)
-        protocol_->SetParameter("SAVE", 1);
-}
-
-void TeskDevice::ReadNetworkParameters(Parameters& parameters) {
-    parameters.networkInterface = protocol_->GetParameter("NIC");
-    parameters.ipAddress = protocol_->GetStringParameter("IP");
-    parameters.netmask = protocol_->GetStringParameter("NETMASK");
-    parameters.ipPort = protocol_->GetParameter("IPPORT");
-    parameters.dhcp = protocol_->GetParameter("DHCP") != 0;
-    const DeviceInfo& info = protocol_->GetInfo();
+void TeskDevice::Describe(Parameters& parameters) const {
+    const DeviceInfo& info = GetDeviceInfo();
     parameters.version = info.version;
     parameters.description = FromDeviceText(protocol_->GetDeviceTypeName()) + " " + RevisionText(info.version) +
                              wxString::Format(", SN %d", info.serialNumber);
@@ -90,9 +55,9 @@ void TeskDevice::SetCurrentParameters(std::unique_ptr<Parameters> parameters) {
 }
 
 int32_t TeskDevice::ReadFirmwareVersion() {
-    firmwareVersion_ = protocol_->GetInfo().version;
+    firmwareVersion_ = GetDeviceInfo().version;
     try {
-        std::string text = protocol_->GetStringParameter("FPGA");
+        std::string text = GetStringParameter("FPGA");
         std::replace(text.begin(), text.end(), ',', ' ');
         std::istringstream in(text);
         in.imbue(std::locale::classic());
@@ -117,20 +82,20 @@ wxString TeskDevice::GetDescription() {
 }
 
 void TeskDevice::SaveSettings() {
-    protocol_->SetParameter("SAVE", 2);
-    protocol_->SetParameter("SAVE", 4);
+    SetParameter("SAVE", 2);
+    SetParameter("SAVE", 4);
 }
 
 void TeskDevice::KickWatchdog() {
-    protocol_->SetParameter("WATCHDOG", 1);
+    SetParameter("WATCHDOG", 1);
 }
 
 void TeskDevice::SetSR(int32_t setting) {
-    protocol_->SetParameter("SR", setting);
+    SetParameter("SR", setting);
 }
 
 void TeskDevice::SetDiag(int32_t setting) {
-    protocol_->SetParameter("DIAG", setting);
+    SetParameter("DIAG", setting);
 }
 
 void TeskDevice::Init() {

@@ -36,7 +36,7 @@ public:
     virtual void ReadSystemParameters() = 0;
     // Sends what differs from the current set and stores it there. Throws
     // std::runtime_error "params not created" before the first read.
-    virtual void WriteSystemParameters(const Parameters& parameters);
+    virtual void WriteSystemParameters(const Parameters& parameters) = 0;
     // The current set, or nullptr before the first ReadSystemParameters.
     const Parameters* GetParameters() const { return parameters_.get(); }
     // The current set's detector type (0 to 4), 0 without a set.
@@ -60,7 +60,9 @@ public:
     int32_t GetFpgaRevision() const { return fpgaRevision_; }
     // The current set's description, or type, revision and serial number.
     wxString GetDescription();
-    int32_t GetSerialNumber() const { return protocol_->GetInfo().serialNumber; }
+    int32_t GetSerialNumber() const { return GetDeviceInfo().serialNumber; }
+    // What the device said about itself when the connection was opened.
+    const DeviceInfo& GetDeviceInfo() const { return protocol_->GetInfo(); }
 
     // "SAVE" 2, then "SAVE" 4: make the channel settings permanent.
     void SaveSettings();
@@ -69,9 +71,14 @@ public:
     void SetDiag(int32_t setting);   // "#" device messages on (1) or off (0)
     void Init();                     // "!INIT": re-initialise the device
 
+    // Every parameter read and write of the device classes goes through
+    // these four; they throw what the protocol throws.
     int32_t GetParameter(const std::string& name) { return protocol_->GetParameter(name); }
+    std::string GetStringParameter(const std::string& name) { return protocol_->GetStringParameter(name); }
     void SetParameter(const std::string& name, int32_t value) { protocol_->SetParameter(name, value); }
-    TeskProtocol& GetProtocol() { return *protocol_; }
+    void SetStringParameter(const std::string& name, const std::string& text) {
+        protocol_->SetStringParameter(name, text);
+    }
 
     // GUI thread only. Listeners are called in registration order. Adding
     // attaches a listener to this device, removing detaches it.
@@ -84,8 +91,11 @@ public:
 protected:
     Parameters* CurrentParameters() { return parameters_.get(); }
     void SetCurrentParameters(std::unique_ptr<Parameters> parameters);
-    // Reads NIC, IP, NETMASK, IPPORT and DHCP and builds the description.
-    void ReadNetworkParameters(Parameters& parameters);
+    // Fills the version and the description ("Vemo Rev 2.42, SN 1234, FPGA
+    // Rev 5") from the identification; asks the device nothing.
+    void Describe(Parameters& parameters) const;
+    // The next queued live-data line, empty when none is queued.
+    std::string PopActualDataLine() { return protocol_->PopActualDataLine(); }
 
 private:
     bool IsListening(const Listener* listener) const;

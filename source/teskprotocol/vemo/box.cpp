@@ -1,22 +1,32 @@
 #include "teskprotocol/vemo/box.h"
 
+#include <algorithm>
 #include <chrono>
 #include <set>
+#include <stdexcept>
 #include <thread>
 
+#include "teskprotocol/channelfields.h"
 #include "teskprotocol/scaling.h"
 #include "teskprotocol/vemo/detectorhead.h"
+#include "teskprotocol/vemo/detectorkind.h"
 
 namespace Vemo {
 
 namespace {
-constexpr int32_t kPrepProbe = 3;
-constexpr int32_t kSiPM = 1;
-constexpr const char* kChannelSuffix[2] = {"A", "B"};
 
-std::string ChannelName(const char* stem, int channel) {
-    return std::string(stem) + kChannelSuffix[channel];
+bool IsNetworkField(const SystemField& field) {
+    return field.save == kSaveNetwork;
 }
+
+bool IsDeviceField(const SystemField& field) {
+    return field.save != kSaveNetwork;
+}
+
+std::vector<ChannelWrite>::iterator WriteOf(std::vector<ChannelWrite>& writes, const std::string& name) {
+    return std::find_if(writes.begin(), writes.end(), [&](const ChannelWrite& w) { return w.name == name; });
+}
+
 }  // namespace
 
 Box::Box(std::unique_ptr<Connection::Conn> connection) : TeskDevice(std::move(connection)) {}
@@ -38,8 +48,8 @@ int32_t Box::GetDetectorType() const {
 
 void Box::ReadSystemParameters() {
     auto parameters = std::make_unique<SystemParameters>();
-    ReadNetworkParameters(*parameters);
-    const int32_t version = GetProtocol().GetInfo().version;
+    Describe(*parameters);
+    const int32_t version = GetDeviceInfo().version;
     for (const SystemField& field : SystemFields())
         if (field.access != FieldAccess::Optional)
             ReadField(field, *parameters, version);
@@ -63,30 +73,45 @@ void Box::ReadField(const SystemField& field, SystemParameters& parameters, int3
             parameters.*field.number = 2;  // heads before DETTYPE existed were PMTs
         return;
     }
-    TeskProtocol& protocol = GetProtocol();
     switch (field.kind) {
     case FieldKind::Number:
-        parameters.*field.number = protocol.GetParameter(field.name);
+        parameters.*field.number = GetParameter(field.name);
+        break;
+    case FieldKind::Flag:
+        parameters.*field.flag = GetParameter(field.name) != 0;
+        break;
+    case FieldKind::Text:
+        parameters.*field.text = GetStringParameter(field.name);
         break;
     case FieldKind::Scaled:
-        parameters.*field.real = ScaleFromDevice(protocol.GetParameter(field.name), field.scale);
+        parameters.*field.real = ScaleFromDevice(GetParameter(field.name), field.scale);
         break;
     case FieldKind::DetectorType:
-        parameters.*field.number = DetectorTypeFromDevice(protocol.GetParameter(field.name));
+        parameters.*field.number = DetectorTypeFromDevice(GetParameter(field.name));
         break;
     case FieldKind::Polynomial:
-        parameters.*field.polynomial = ParsePolynomialCorrection(protocol.GetStringParameter(field.name));
+        parameters.*field.polynomial = ParsePolynomialCorrection(GetStringParameter(field.name));
         break;
     }
 }
 
 void Box::WriteSystemParameters(const TeskDevice::Parameters& parameters) {
     const auto& next = dynamic_cast<const SystemParameters&>(parameters);
-    TeskDevice::WriteSystemParameters(next);
-    SystemParameters& current = *Current();
+    SystemParameters* current = Current();
+    if (!current)
+        throw std::runtime_error("params not created");
+    // The network settings are made permanent before anything else is sent,
+    // so that a value the device refuses later cannot leave a new address
+    // unsaved.
+    WriteFields(next, *current, IsNetworkField);
+    WriteFields(next, *current, IsDeviceField);
+}
+
+void Box::WriteFields(const SystemParameters& next, SystemParameters& current,
+                      bool (*inPass)(const SystemField&)) {
     std::set<int32_t> saves;  // ascending: "SAVE" 2 before "SAVE" 6
     for (const SystemField& field : SystemFields()) {
-        if (field.access == FieldAccess::ReadOnly || !FieldDiffers(field, next, current))
+        if (!inPass(field) || field.access == FieldAccess::ReadOnly || !FieldDiffers(field, next, current))
             continue;
         if (field.gate.Open(GetFirmwareVersion(), current.detectorType))
             SendField(field, next);
@@ -99,18 +124,25 @@ void Box::WriteSystemParameters(const TeskDevice::Parameters& parameters) {
 
 void Box::SendField(const SystemField& field, const SystemParameters& parameters) {
     if (field.access != FieldAccess::Optional) {
-        SetParameter(field.name, DeviceValue(field, parameters));
+        SendValue(field, parameters);
         return;
     }
     try {
-        SetParameter(field.name, DeviceValue(field, parameters));
+        SendValue(field, parameters);
     } catch (const std::exception&) {
         // Firmware without the parameter ignores the setting.
     }
 }
 
+void Box::SendValue(const SystemField& field, const SystemParameters& parameters) {
+    if (field.kind == FieldKind::Text)
+        SetStringParameter(field.name, parameters.*field.text);
+    else
+        SetParameter(field.name, DeviceValue(field, parameters));
+}
+
 wxString Box::GetDetectorDescription() {
-    const int32_t version = GetProtocol().GetInfo().version;
+    const int32_t version = GetDeviceInfo().version;
     const int32_t type =
         version >= kDetectorTypeVersion ? DetectorTypeFromDevice(GetParameter("DETTYPE")) : 2;
     return DescribeHead(version, type);
@@ -131,52 +163,29 @@ wxString Box::DescribeHead(int32_t version, int32_t detectorType) {
 
 OpParameters Box::ReadOpParameters() {
     OpParameters result;
-    for (int c = 0; c < 2; ++c) {
-        OpParameters::Channel& channel = result[c];
-        channel.enable = GetParameter(ChannelName("ANOUTCH", c)) != 0;
-        channel.lowerLevel = GetParameter(ChannelName("LLCH", c));
-        channel.upperLevel = GetParameter(ChannelName("ULCH", c));
-        channel.bkg = ScaleFromDevice(GetParameter(ChannelName("BKGCH", c)), Scale::kBackground);
-        channel.smooth = GetParameter(ChannelName("SMOOTHCH", c));
-        channel.range = GetParameter(ChannelName("RANGECH", c));
-    }
-    if (GetDetectorType() == kPrepProbe)
-        result[1].enable = false;  // the probe has one analog output
+    for (int c = 0; c < 2; ++c)
+        for (const ChannelField& field : ChannelFields())
+            FromDevice(field, GetParameter(DeviceName(field, c)), result[c]);
+    if (!DetectorKindOf(GetDetectorType()).analogOutputB)
+        result[1].enable = false;
     return result;
 }
 
 void Box::WriteOpParameters(const OpParameters& parameters) {
-    // Convert first, so that a value out of range sends nothing.
-    const int32_t background[2] = {ScaleToDevice(parameters[0].bkg, Scale::kBackground),
-                                   ScaleToDevice(parameters[1].bkg, Scale::kBackground)};
-    for (int c = 0; c < 2; ++c) {
-        const OpParameters::Channel& channel = parameters[c];
-        if (c == 0) {
-            WriteChannelALevels(channel);
-        } else {
-            SetParameter(ChannelName("LLCH", c), channel.lowerLevel);
-            SetParameter(ChannelName("ULCH", c), channel.upperLevel);
-        }
-        SetParameter(ChannelName("BKGCH", c), background[c]);
-        SetParameter(ChannelName("SMOOTHCH", c), channel.smooth);
-        SetParameter(ChannelName("RANGECH", c), channel.range);
-    }
-    const auto outputs = AnalogOutputCodes(parameters[0].enable, parameters[1].enable);
-    SetParameter("ANOUTCHA", outputs.first);
-    SetParameter("ANOUTCHB", outputs.second);
+    // Converted first, so that a value out of range sends nothing.
+    std::vector<ChannelWrite> writes = ChannelWrites(parameters);
+    OrderChannelALevels(parameters[0], writes);
+    for (const ChannelWrite& write : writes)
+        SetParameter(write.name, write.value);
     SaveSettings();
 }
 
-void Box::WriteChannelALevels(const OpParameters::Channel& channel) {
-    // A SiPM head refuses a lower level above its current upper level: raise
+void Box::OrderChannelALevels(const OpParameters::Channel& channel, std::vector<ChannelWrite>& writes) {
+    // A head that refuses a lower level above its present upper level gets
     // the upper level first when the window moves up past it.
-    if (GetDetectorType() == kSiPM && channel.lowerLevel > GetParameter("ULCHA")) {
-        SetParameter("ULCHA", channel.upperLevel);
-        SetParameter("LLCHA", channel.lowerLevel);
+    if (!DetectorKindOf(GetDetectorType()).upperLevelFirst || channel.lowerLevel <= GetParameter("ULCHA"))
         return;
-    }
-    SetParameter("LLCHA", channel.lowerLevel);
-    SetParameter("ULCHA", channel.upperLevel);
+    std::iter_swap(WriteOf(writes, "LLCHA"), WriteOf(writes, "ULCHA"));
 }
 
 void Box::SetHighVoltage(double volts) {
@@ -188,7 +197,7 @@ void Box::SetHighVoltage(double volts) {
 bool Box::PollActualData(TeskDevice::ActualData& record) {
     // Vemo::ActualData: inside Box the bare name is TeskDevice::ActualData.
     auto& data = dynamic_cast<Vemo::ActualData&>(record);  // before a line is taken
-    const std::string line = GetProtocol().PopActualDataLine();
+    const std::string line = PopActualDataLine();
     if (line.empty())
         return false;
     DecodeActualDataLine(line, data);

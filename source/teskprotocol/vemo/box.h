@@ -3,6 +3,7 @@
 #include <memory>
 #include <wx/string.h>
 
+#include "teskprotocol/channelfields.h"
 #include "teskprotocol/teskdevice.h"
 #include "teskprotocol/teskdeviceactualdata.h"
 #include "teskprotocol/teskdevicelistener.h"
@@ -46,9 +47,12 @@ public:
 
 private:
     void ReadField(const SystemField& field, SystemParameters& parameters, int32_t version);
+    // One pass of a write: the fields inPass selects, then their saves.
+    void WriteFields(const SystemParameters& next, SystemParameters& current, bool (*inPass)(const SystemField&));
     void SendField(const SystemField& field, const SystemParameters& parameters);
+    void SendValue(const SystemField& field, const SystemParameters& parameters);
     wxString DescribeHead(int32_t version, int32_t detectorType);
-    void WriteChannelALevels(const OpParameters::Channel& channel);
+    void OrderChannelALevels(const OpParameters::Channel& channel, std::vector<ChannelWrite>& writes);
     SystemParameters* Current();
 };
 

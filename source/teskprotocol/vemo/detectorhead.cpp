@@ -2,48 +2,35 @@
 
 #include <wx/translation.h>
 
+#include "teskprotocol/vemo/detectorkind.h"
+
 namespace Vemo {
 
 namespace {
 
-enum DetectorType { kSiPM = 1, kPmt = 2, kPrepProbe = 3, kSiPM4 = 4 };
+// Head families whose name the description puts in front.
+struct Family {
+    int32_t type;
+    int32_t scintillator;
+    const char* prefix;
+};
+
+constexpr Family kFamilies[] = {
+    {1, 1, "PET"}, {4, 1, "PET"}, {1, 3, "New Gen"}, {2, 2, "MCA"}, {2, 3, "OFA"}, {2, 5, "3SA"},
+};
 
 wxString FamilyPrefix(const DetectorHead& head) {
-    const int32_t t = head.type;
-    const int32_t s = head.scintillator;
-    if ((t == kSiPM || t == kSiPM4) && s == 1)
-        return "PET";
-    if (t == kSiPM && s == 3)
-        return "New Gen";
-    if (t == kPmt) {
-        switch (s) {
-        case 2:
-            return "MCA";
-        case 3:
-            return "OFA";
-        case 5:
-            return "3SA";
-        default:
-            break;
-        }
-    }
+    for (const Family& family : kFamilies)
+        if (family.type == head.type && family.scintillator == head.scintillator)
+            return family.prefix;
     return wxString();
 }
 
-wxString DetectorKind(const DetectorHead& head) {
-    switch (head.type) {
-    case kSiPM:
-    case kSiPM4:
-        return "SiPM";
-    case kPrepProbe:
-        return "PrepProbe";
-    default:
-        break;
-    }
+wxString KindName(const DetectorKind& kind, int32_t pmtSize) {
     constexpr int32_t kOneInch = 0x81;
-    if (head.pmtSize >= kOneInch && head.pmtSize <= kOneInch + 2)
-        return wxString::Format("%d\"-PMT", head.pmtSize - kOneInch + 1);
-    return "PMT";
+    if (kind.pmtSize && pmtSize >= kOneInch && pmtSize <= kOneInch + 2)
+        return wxString::Format("%d\"-%s", pmtSize - kOneInch + 1, kind.name);
+    return kind.name;
 }
 
 wxString Scintillator(int32_t code) {
@@ -68,13 +55,14 @@ wxString Scintillator(int32_t code) {
 }  // namespace
 
 wxString DescribeDetector(const DetectorHead& head) {
-    if (head.type < 1 || head.type > 4)
+    const DetectorKind& kind = DetectorKindOf(head.type);
+    if (*kind.name == '\0')
         return wxString();
     const wxString prefix = FamilyPrefix(head);
     wxString text;
     if (!prefix.empty())
         text << prefix << " (";
-    text << DetectorKind(head) << "+" << Scintillator(head.scintillator);
+    text << KindName(kind, head.pmtSize) << "+" << Scintillator(head.scintillator);
     if (!prefix.empty())
         text << ")";
     text << wxString::Format(", Rev %d.%02d, HW Rev %d, SN %d", head.version / 100, head.version % 100,

@@ -1,6 +1,7 @@
 #include "teskprotocol/vemo/systemfields.h"
 
 #include "teskprotocol/scaling.h"
+#include "teskprotocol/vemo/detectorkind.h"
 
 namespace Vemo {
 
@@ -40,12 +41,28 @@ SystemField Scaled(const char* name, double P::*field, double scale, Gate gate,
     return f;
 }
 
+SystemField Flag(const char* name, bool P::*field, int32_t save) {
+    SystemField f{name, FieldKind::Flag, FieldAccess::ReadWrite, Always(), save};
+    f.flag = field;
+    return f;
+}
+SystemField Text(const char* name, std::string P::*field, int32_t save) {
+    SystemField f{name, FieldKind::Text, FieldAccess::ReadWrite, Always(), save};
+    f.text = field;
+    return f;
+}
+
 std::vector<SystemField> BuildTable() {
     SystemField detectorType = ReadOnly("DETTYPE", &P::detectorType, From(kDetectorTypeVersion));
     detectorType.kind = FieldKind::DetectorType;
     SystemField polynomial{"POLYCORR", FieldKind::Polynomial, FieldAccess::ReadOnly, From(230), 0};
     polynomial.polynomial = &P::polynomialCorrection;
     return {
+        ReadOnly("NIC", &P::networkInterface),
+        Text("IP", &P::ipAddress, kSaveNetwork),
+        Text("NETMASK", &P::netmask, kSaveNetwork),
+        Number("IPPORT", &P::ipPort, Always(), FieldAccess::ReadWrite, kSaveNetwork),
+        Flag("DHCP", &P::dhcp, kSaveNetwork),
         Scaled("DETVOLT", &P::highVoltage, Scale::kHighVoltage, Always()),
         Scaled("DEADTIME", &P::deadTime, Scale::kDeadTime, Always()),
         Number("LLCHI", &P::integralLowerLevel, Always()),
@@ -80,7 +97,7 @@ const std::vector<SystemField>& SystemFields() {
 }
 
 int32_t DetectorTypeFromDevice(int32_t value) {
-    return value >= 1 && value <= 4 ? value : 0;
+    return DetectorKindOf(value).type;
 }
 
 bool FieldDiffers(const SystemField& field, const SystemParameters& a, const SystemParameters& b) {
@@ -88,6 +105,10 @@ bool FieldDiffers(const SystemField& field, const SystemParameters& a, const Sys
     case FieldKind::Number:
     case FieldKind::DetectorType:
         return a.*field.number != b.*field.number;
+    case FieldKind::Flag:
+        return a.*field.flag != b.*field.flag;
+    case FieldKind::Text:
+        return a.*field.text != b.*field.text;
     case FieldKind::Scaled:
         return a.*field.real != b.*field.real;
     case FieldKind::Polynomial:
@@ -102,6 +123,12 @@ void CopyField(const SystemField& field, const SystemParameters& from, SystemPar
     case FieldKind::DetectorType:
         to.*field.number = from.*field.number;
         break;
+    case FieldKind::Flag:
+        to.*field.flag = from.*field.flag;
+        break;
+    case FieldKind::Text:
+        to.*field.text = from.*field.text;
+        break;
     case FieldKind::Scaled:
         to.*field.real = from.*field.real;
         break;
@@ -114,6 +141,8 @@ void CopyField(const SystemField& field, const SystemParameters& from, SystemPar
 int32_t DeviceValue(const SystemField& field, const SystemParameters& parameters) {
     if (field.kind == FieldKind::Scaled)
         return ScaleToDevice(parameters.*field.real, field.scale);
+    if (field.kind == FieldKind::Flag)
+        return parameters.*field.flag ? 1 : 0;
     return parameters.*field.number;
 }
 

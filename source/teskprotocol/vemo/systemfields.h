@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "teskprotocol/vemo/systemparameters.h"
@@ -23,8 +24,10 @@ struct Gate {
 
 enum class FieldKind {
     Number,        // as is
+    Flag,          // non-zero means true; sent as 1 or 0
+    Text,          // the answer's text as it is
     Scaled,        // field = value / scale; value = field x scale + 0.5, truncated
-    DetectorType,  // 1 to 4 kept, anything else 0; 2 when the gate is closed
+    DetectorType,  // a type without a DetectorKind row is 0; 2 when the gate is closed
     Polynomial,    // text of four numbers
 };
 
@@ -35,8 +38,9 @@ enum class FieldAccess {
                 // failed read keeps the default, a failed write is ignored
 };
 
-// One device parameter of the system set. The table lists them in the order
-// the device is read; the writable ones appear in the order they are written.
+// One device parameter of the system set, the network part included. The
+// table lists them in the order the device is read; the writable ones appear
+// in the order they are written, the network ones (kSaveNetwork) first.
 struct SystemField {
     const char* name;
     FieldKind kind;
@@ -44,6 +48,8 @@ struct SystemField {
     Gate gate;
     int32_t save;  // the "SAVE" value that makes a change permanent; 0 = read-only
     int32_t SystemParameters::*number = nullptr;
+    bool SystemParameters::*flag = nullptr;
+    std::string SystemParameters::*text = nullptr;
     double SystemParameters::*real = nullptr;
     double scale = 1.0;
     std::array<double, 4> SystemParameters::*polynomial = nullptr;
@@ -57,8 +63,12 @@ int32_t DetectorTypeFromDevice(int32_t value);
 // Field-level helpers shared by the device model and its tests.
 bool FieldDiffers(const SystemField& field, const SystemParameters& a, const SystemParameters& b);
 void CopyField(const SystemField& field, const SystemParameters& from, SystemParameters& to);
-// The decimal value the device gets for a Number or Scaled field.
+// The decimal value the device gets for any field but Text and Polynomial.
 int32_t DeviceValue(const SystemField& field, const SystemParameters& parameters);
+
+// The save value of the network settings, which are made permanent on
+// their own (see Box::WriteSystemParameters).
+constexpr int32_t kSaveNetwork = 1;
 
 // Firmware version from which DETID, DETTYPE2 and DETHWREV exist.
 constexpr int32_t kDetectorDetailsVersion = 211;

@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "boxsession.h"
 #include "devicescript.h"
@@ -39,12 +40,35 @@ std::set<std::string> Words(const std::string& text) {
     return words;
 }
 
-void Change(const Vemo::SystemField& field, Vemo::SystemParameters& p) {
-    if (field.kind == Vemo::FieldKind::Scaled)
-        p.*field.real += 1.5;
-    else
-        p.*field.number += 1;
-}
+using P = Vemo::SystemParameters;
+
+// One writable field changed alone to a value no scripted device holds.
+struct FieldChange {
+    const char* name;
+    void (*change)(P&);
+    const char* sent;  // what the device gets
+    const char* save;
+};
+
+const FieldChange kFieldChanges[] = {
+    {"IP", [](P& p) { p.ipAddress = "10.0.0.9"; }, "10.0.0.9", "1"},
+    {"NETMASK", [](P& p) { p.netmask = "255.255.0.0"; }, "255.255.0.0", "1"},
+    {"IPPORT", [](P& p) { p.ipPort = 4011; }, "4011", "1"},
+    {"DHCP", [](P& p) { p.dhcp = true; }, "1", "1"},
+    {"DETVOLT", [](P& p) { p.highVoltage = 812.54; }, "8125", "2"},
+    {"DEADTIME", [](P& p) { p.deadTime = 0.3; }, "300", "2"},
+    {"LLCHI", [](P& p) { p.integralLowerLevel = 31; }, "31", "2"},
+    {"LLCHI2", [](P& p) { p.integralLowerLevel2 = 41; }, "41", "2"},
+    {"DETGAIN", [](P& p) { p.detectorGain = 78; }, "78", "2"},
+    {"MGAIN", [](P& p) { p.mGain = 601; }, "601", "2"},
+    {"GAIN", [](P& p) { p.gain = 611; }, "611", "2"},
+    {"BASELINE", [](P& p) { p.baseline = 195; }, "195", "2"},
+    {"ANOUTOFFSET1", [](P& p) { p.analogOutputOffset1 = -4; }, "-4", "2"},
+    {"ANOUTOFFSET2", [](P& p) { p.analogOutputOffset2 = 6; }, "6", "2"},
+    {"TRIGGER", [](P& p) { p.trigger = 22; }, "22", "2"},
+    {"PTTHRESH", [](P& p) { p.pileUpThreshold = 16; }, "16", "6"},
+    {"ESCALE", [](P& p) { p.energyScale = 0.49; }, "490000", "2"},
+};
 
 }  // namespace
 
@@ -59,9 +83,20 @@ TEST(WriteSystemParameters, UnchangedSetSendsNothing) {
     EXPECT_EQ(session.Write("", session.Copy()), "");
 }
 
-// Every writable field of the model's table, changed alone, on devices where
-// its gate is open and where it is closed: sent only when open, stored and
-// saved in any case.
+// kFieldChanges covers every field the model writes, in its write order.
+TEST(WriteSystemParameters, FieldChangesCoverEveryWritableField) {
+    std::vector<std::string> written;
+    for (const Vemo::SystemField& field : Vemo::SystemFields())
+        if (field.access != Vemo::FieldAccess::ReadOnly)
+            written.push_back(field.name);
+    std::vector<std::string> covered;
+    for (const FieldChange& f : kFieldChanges)
+        covered.push_back(f.name);
+    EXPECT_EQ(written, covered);
+}
+
+// Every writable field, changed alone, on devices where its gate is open and
+// where it is closed: sent only when open, stored and saved in any case.
 TEST(WriteSystemParameters, EachFieldAloneUnderItsGate) {
     struct Case {
         int version;
@@ -69,26 +104,26 @@ TEST(WriteSystemParameters, EachFieldAloneUnderItsGate) {
         const char* sent;  // the fields this device gets
     };
     const Case cases[] = {
-        {242, 4, "DETVOLT DEADTIME LLCHI LLCHI2 DETGAIN MGAIN GAIN ANOUTOFFSET1 ANOUTOFFSET2 TRIGGER PTTHRESH ESCALE"},
-        {198, 2, "DETVOLT DEADTIME LLCHI LLCHI2 DETGAIN MGAIN GAIN BASELINE"},
-        {186, 2, "DETVOLT DEADTIME LLCHI"},
+        {242, 4,
+         "IP NETMASK IPPORT DHCP DETVOLT DEADTIME LLCHI LLCHI2 DETGAIN MGAIN GAIN ANOUTOFFSET1 ANOUTOFFSET2 "
+         "TRIGGER PTTHRESH ESCALE"},
+        {198, 2, "IP NETMASK IPPORT DHCP DETVOLT DEADTIME LLCHI LLCHI2 DETGAIN MGAIN GAIN BASELINE"},
+        {186, 2, "IP NETMASK IPPORT DHCP DETVOLT DEADTIME LLCHI"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("version " + std::to_string(c.version));
         WriteSession session(c.version, c.detectorType);
         const std::set<std::string> sent = Words(c.sent);
-        for (const Vemo::SystemField& field : Vemo::SystemFields()) {
-            if (field.access == Vemo::FieldAccess::ReadOnly)
-                continue;
-            SCOPED_TRACE(field.name);
+        for (const FieldChange& f : kFieldChanges) {
+            SCOPED_TRACE(f.name);
             Vemo::SystemParameters next = session.Copy();
-            Change(field, next);
+            f.change(next);
             std::string transcript;
-            if (sent.count(field.name))
-                transcript += Write(field.name, std::to_string(Vemo::DeviceValue(field, next)));
-            transcript += Write("SAVE", field.name == std::string("PTTHRESH") ? "6" : "2");
+            if (sent.count(f.name))
+                transcript += Write(f.name, f.sent);
+            transcript += Write("SAVE", f.save);
             EXPECT_EQ(session.Write(transcript, next), "");
-            EXPECT_FALSE(Vemo::FieldDiffers(field, next, *session.box->GetSystemParameters()));
+            EXPECT_EQ(session.Write("", next), "") << "not stored";
         }
     }
 }
