@@ -3,21 +3,12 @@
 #include <wx/defs.h>
 
 #include "mainframe/mainframegui.h"
+#include "teskprotocol/vemo/detectorkind.h"
 
 const int kDeviceCommandIds[6] = {
     wxID_OPEN, wxID_SAVEAS, wxID_PRINT, MainFrameGUI::ID_SYSTEM_PARAMETERS,
     MainFrameGUI::ID_ENERGY_CALIBRATION, MainFrameGUI::ID_BACKGROUND_MEASUREMENT,
 };
-
-namespace {
-
-// The energy calibration scans a photo peak, which needs an energy-resolving
-// (PMT) head: detector types 0 (unknown, older firmware) and 2 only.
-bool HasEnergyWindow(int detectorType) {
-    return detectorType == 0 || detectorType == 2;
-}
-
-}  // namespace
 
 bool IsCommandEnabled(int commandId, const InterfaceState& state) {
     switch (commandId) {
@@ -28,7 +19,7 @@ bool IsCommandEnabled(int commandId, const InterfaceState& state) {
     case MainFrameGUI::ID_BACKGROUND_MEASUREMENT:
         return !state.closing && state.hasDevice;
     case MainFrameGUI::ID_ENERGY_CALIBRATION:
-        return !state.closing && state.hasDevice && HasEnergyWindow(state.detectorType);
+        return !state.closing && state.hasDevice && Vemo::DetectorKindOf(state.detectorType).energyCalibration;
     default:
         return true;
     }

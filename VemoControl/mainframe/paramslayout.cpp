@@ -2,11 +2,15 @@
 
 #include <wx/intl.h>
 
+#include "teskprotocol/vemo/detectorkind.h"
+
 ParamsLayout ParamsLayoutFor(int detectorType) {
+    const Vemo::DetectorKind& kind = Vemo::DetectorKindOf(detectorType);
     ParamsLayout layout;
-    layout.showEnergy = detectorType != 3 && detectorType != 4;
-    layout.channelRows = detectorType == 0 || detectorType == 2;
-    layout.showRateB = layout.channelRows;
+    layout.showEnergy = kind.energyWindows;
+    layout.channelRows = kind.channelRows;
+    layout.showRateB = kind.rateB;
+    layout.bothCurves = kind.curves == Vemo::StripCurves::Both;
     return layout;
 }
 

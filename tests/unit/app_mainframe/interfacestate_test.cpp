@@ -9,16 +9,21 @@
 namespace {
 
 TEST(InterfaceState, DeviceCommandsPerDetectorTypeAndDevicePresence) {
-    for (int type = 0; type <= 4; ++type) {
+    struct Case {
+        int type;
+        bool calibration;  // with a device
+    };
+    // 7: a DETTYPE the program does not know counts as type 0.
+    const Case cases[] = {{0, true}, {1, false}, {2, true}, {3, false}, {4, false}, {7, true}};
+    for (const Case& c : cases) {
         for (bool device : {false, true}) {
-            SCOPED_TRACE(testing::Message() << "type " << type << " device " << device);
-            const InterfaceState state{false, device, type};
+            SCOPED_TRACE(testing::Message() << "type " << c.type << " device " << device);
+            const InterfaceState state{false, device, c.type};
             for (int id : std::initializer_list<int>{wxID_OPEN, wxID_SAVEAS, wxID_PRINT,
                                                     MainFrameGUI::ID_SYSTEM_PARAMETERS,
                                                     MainFrameGUI::ID_BACKGROUND_MEASUREMENT})
                 EXPECT_EQ(IsCommandEnabled(id, state), device) << "command " << id;
-            EXPECT_EQ(IsCommandEnabled(MainFrameGUI::ID_ENERGY_CALIBRATION, state),
-                      device && (type == 0 || type == 2));
+            EXPECT_EQ(IsCommandEnabled(MainFrameGUI::ID_ENERGY_CALIBRATION, state), device && c.calibration);
         }
     }
 }
@@ -39,16 +44,17 @@ TEST(InterfaceState, ClosingDisablesAllSixAndNothingElse) {
 TEST(ParamsLayout, PerDetectorType) {
     struct Case {
         int type;
-        bool energy, channelRows, rateB;
+        bool energy, channelRows, rateB, bothCurves;
         const char* labelA;
         const char* labelB;
     };
     const Case cases[] = {
-        {0, true, true, true, "Channel A:", "Channel B:"},
-        {1, true, false, false, "AnOut 1:", "AnOut 2:"},
-        {2, true, true, true, "Channel A:", "Channel B:"},
-        {3, false, false, false, "AnOut 1:", "AnOut 2:"},
-        {4, false, false, false, "AnOut 1:", "AnOut 2:"},
+        {0, true, true, true, false, "Channel A:", "Channel B:"},
+        {1, true, false, false, true, "AnOut 1:", "AnOut 2:"},
+        {2, true, true, true, false, "Channel A:", "Channel B:"},
+        {3, false, false, false, true, "AnOut 1:", "AnOut 2:"},
+        {4, false, false, false, true, "AnOut 1:", "AnOut 2:"},
+        {9, true, true, true, false, "Channel A:", "Channel B:"},  // unknown: as type 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "type " << c.type);
@@ -56,6 +62,7 @@ TEST(ParamsLayout, PerDetectorType) {
         EXPECT_EQ(layout.showEnergy, c.energy);
         EXPECT_EQ(layout.channelRows, c.channelRows);
         EXPECT_EQ(layout.showRateB, c.rateB);
+        EXPECT_EQ(layout.bothCurves, c.bothCurves);
         EXPECT_EQ(ParamsRowLabel(layout, 0), wxString(c.labelA));
         EXPECT_EQ(ParamsRowLabel(layout, 1), wxString(c.labelB));
     }
