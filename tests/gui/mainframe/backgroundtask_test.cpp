@@ -17,6 +17,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A progress value shows on the gauge within this time.
+constexpr double kGaugeDeadlineMs = 250;
+// What the probe's own 10 ms look and a busy main loop may add.
+constexpr double kGaugeSlackMs = 100;
+
 // A task that does what the test tells it, on the worker thread.
 class ScriptedTask : public TaskFunction {
 public:
@@ -28,8 +33,9 @@ public:
     }
 
     bool operator()() override {
+        // Stamped before the store, so the latency measured is never too short.
+        progressSet_ = Clock::now().time_since_epoch().count();
         progress = 50;
-        progressSet_ = Clock::now();
         const auto deadline = Clock::now() + std::chrono::seconds(10);
         while (wait_ && !released && Clock::now() < deadline)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -39,12 +45,12 @@ public:
     }
 
     std::atomic<bool> released{false};
-    Clock::time_point ProgressSet() const { return progressSet_; }
+    Clock::time_point ProgressSet() const { return Clock::time_point(Clock::duration(progressSet_.load())); }
 
 private:
     End end_;
     bool wait_;
-    Clock::time_point progressSet_;
+    std::atomic<Clock::rep> progressSet_{0};  // written by the worker, read by the probe
 };
 
 // Looks at the open "Please wait" dialog from the main thread while the
@@ -59,6 +65,7 @@ public:
     bool sawDialog = false;
     bool sawGauge = false;
     int gaugeValue = -1;
+    int gaugeRange = -1;
     bool stayedOpenAfterClose = false;
     double gaugeLatencyMs = -1;
 
@@ -84,6 +91,7 @@ private:
             return;  // the dialog has not read the progress yet
         if (gauge) {
             gaugeValue = gauge->GetValue();
+            gaugeRange = gauge->GetRange();
             gaugeLatencyMs =
                 std::chrono::duration<double, std::milli>(Clock::now() - task_.ProgressSet()).count();
         }
@@ -149,7 +157,15 @@ TEST_F(BackgroundTaskTest, GaugeOnlyWithProgressAndUserCannotClose) {
         EXPECT_TRUE(probe.sawDialog);
         EXPECT_EQ(probe.sawGauge, withProgress);
         if (withProgress) {
+            // Half of the gauge: 50 of a range of 100.
+            EXPECT_EQ(probe.gaugeRange, 100);
             EXPECT_EQ(probe.gaugeValue, 50);
+            // The dialog reads the progress every 250 ms; the probe looks every
+            // 10 ms and the main loop may be a little late. A reading period of
+            // 400 ms or more would not meet this bound.
+            EXPECT_GE(probe.gaugeLatencyMs, 0.0);
+            EXPECT_LE(probe.gaugeLatencyMs, kGaugeDeadlineMs + kGaugeSlackMs)
+                << "the gauge showed the progress only after " << probe.gaugeLatencyMs << " ms";
             RecordProperty("gauge_latency_ms", std::to_string(probe.gaugeLatencyMs));
         }
         EXPECT_TRUE(probe.stayedOpenAfterClose);
