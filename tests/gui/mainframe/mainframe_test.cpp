@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 #include <wx/button.h>
@@ -15,6 +16,7 @@
 #include <wx/textctrl.h>
 #include <wx/weakref.h>
 
+#include "dialogs/backgroundtaskdlg.h"
 #include "guiloop.h"
 #include "mainframe/bitmappanel.h"
 #include "mainframe/interfacestate.h"
@@ -79,9 +81,10 @@ protected:
 
     // Enabled state of the six device commands (order of kDeviceCommandIds:
     // load, save, print, system parameters, energy calibration, background
-    // measurement), as the menus would show it.
+    // measurement) as the menu bar holds it now. The window updates it only
+    // at its own trigger points (no periodic updates), so this reads what the
+    // last of them left.
     std::vector<bool> DeviceCommandsEnabled() {
-        frame_->UpdateWindowUI();
         std::vector<bool> enabled;
         for (int id : kDeviceCommandIds)
             enabled.push_back(frame_->GetMenuBar()->IsEnabled(id));
@@ -122,6 +125,25 @@ protected:
     std::unique_ptr<SimProcess> sim_;
     wxWeakRef<MainFrame> frame_;
     std::unique_ptr<MessageBoxCatcher> catcher_;
+};
+
+// Calls back when the device search's "Please wait" dialog opens; every
+// dialog still shows.
+class SearchDialogWatcher : public wxModalDialogHook {
+public:
+    explicit SearchDialogWatcher(std::function<void()> onOpen) : onOpen_(std::move(onOpen)) { Register(); }
+    ~SearchDialogWatcher() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        if (dynamic_cast<BackgroundTaskDlg*>(dialog))
+            onOpen_();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void()> onOpen_;
 };
 
 double ParseRate(const wxString& text) {
@@ -204,6 +226,31 @@ TEST_F(MainFrameTest, ConnectedViewShowsCorrectedRatesStatusAndChart) {
     EXPECT_TRUE(catcher_->Messages().empty());
 }
 
+// The six device commands follow the window's state at the points where
+// the window updates its interface: the first idle event (before the search),
+// the end of the search, and closing. Nothing here asks for an update.
+TEST_F(MainFrameTest, DeviceCommandsAreUpdatedAtSearchStartSearchEndAndClose) {
+    StartSim();
+    OpenFrame();
+    std::vector<std::vector<bool>> whileSearching;
+    SearchDialogWatcher watcher([&] { whileSearching.push_back(DeviceCommandsEnabled()); });
+    ASSERT_TRUE(WaitConnected(15000));
+    // First idle event: no device yet.
+    ASSERT_EQ(whileSearching.size(), 1u);
+    EXPECT_EQ(whileSearching[0], std::vector<bool>(6, false));
+    // End of the search: a device of type 2, every command.
+    EXPECT_EQ(DeviceCommandsEnabled(), std::vector<bool>(6, true));
+
+    // Closing: the device is still owned, but the commands are off.
+    frame_->Close(true);
+    ASSERT_TRUE(frame_) << "the window is deleted on a later idle event";
+    EXPECT_EQ(DeviceCommandsEnabled(), std::vector<bool>(6, false));
+    EXPECT_TRUE(frame_->GetMenuBar()->IsEnabled(MainFrameGUI::ID_COMM_SETUP));
+    EXPECT_TRUE(frame_->GetMenuBar()->IsEnabled(wxID_EXIT));
+    EXPECT_TRUE(PumpUntil([&] { return !frame_; }, 10000));
+    EXPECT_TRUE(catcher_->Messages().empty());
+}
+
 TEST_F(MainFrameTest, SimulatorKilledGivesErrorAndDisconnectedViewThenRetryConnects) {
     StartSim();
     OpenFrame();
@@ -226,6 +273,7 @@ TEST_F(MainFrameTest, SimulatorKilledGivesErrorAndDisconnectedViewThenRetryConne
     Click(MainFrameGUI::ID_RETRY_CONNECTION);
     EXPECT_TRUE(WaitConnected(15000));
     EXPECT_FALSE(Shown("disconnectedPanel"));
+    EXPECT_EQ(DeviceCommandsEnabled(), std::vector<bool>(6, true));
 }
 
 TEST_F(MainFrameTest, SilentSimulatorEndsInDisconnectedViewThroughTimeouts) {
@@ -299,8 +347,9 @@ TEST_F(MainFrameTest, FailedSearchShowsDisconnectedViewAndBoxOnlyWithAReason) {
         EXPECT_FALSE(Shown("ratePanel"));
         EXPECT_EQ(frame_->GetDevice(), nullptr);
         EXPECT_EQ(catcher_->Messages().size(), c.box ? 1u : 0u);
-        if (c.box)
+        if (c.box) {
             EXPECT_FALSE(catcher_->Messages()[0].empty());
+        }
         CloseFrame();
         ASSERT_EQ(sim_->Control("err-param off").rfind("OK", 0), 0u);
     }
