@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <regex>
 #include <thread>
 #include <vector>
 #include <sstream>
@@ -59,7 +62,20 @@ TEST_F(LoggingEnv, ElevenRunsKeepExactlyTenFiles) {
     EXPECT_NE(Text("VemoControl9.log").find("run 1\n"), std::string::npos);
 }
 
+namespace {
+// Today's local date as "YYYY-MM-DD", from the C library rather than the toolkit.
+std::string LocalDate() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", local.tm_year + 1900, local.tm_mon + 1, local.tm_mday);
+    return text;
+}
+}  // namespace
+
 TEST_F(LoggingEnv, HeaderAndRecordsBecomeTimeColonMessageLines) {
+    const std::string dateBefore = LocalDate();
     {
         Logging log("VemoControl");
         wxLog::SetLogLevel(wxLOG_Max);
@@ -72,12 +88,19 @@ TEST_F(LoggingEnv, HeaderAndRecordsBecomeTimeColonMessageLines) {
     std::istringstream in(Text("VemoControl.log"));
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
+    const std::string dateAfter = LocalDate();
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_NE(lines[0].find(": Log started on "), std::string::npos) << lines[0];
+    // "Log started on 2022-08-23 by Vemo Control V1.2.0 Build 310 on <system>",
+    // after the time stamp (and the byte-order mark, where the header has one).
+    const std::regex header("^.+: (\xEF\xBB\xBF)?Log started on ([0-9]{4}-[0-9]{2}-[0-9]{2}) "
+                            "by Vemo Control V1\\.2\\.0 Build 310 on (.+)$");
+    std::smatch parts;
+    ASSERT_TRUE(std::regex_match(lines[0], parts, header)) << lines[0];
+    EXPECT_TRUE(parts[2] == dateBefore || parts[2] == dateAfter)
+        << parts[2] << " is not today (" << dateBefore << ")";
+    EXPECT_EQ(parts[3], wxGetOsDescription().utf8_string());
     EXPECT_NE(lines[0].substr(0, lines[0].find(": Log")), wxDateTime(time_t(0)).Format("%X").utf8_string())
         << "the header carries the time of writing, not an empty time stamp";
-    EXPECT_NE(lines[0].find(" by Vemo Control V1.2.0 Build 310 on "), std::string::npos);
-    EXPECT_NE(lines[0].find(wxGetOsDescription().utf8_string()), std::string::npos);
     EXPECT_NE(lines[1].find(": Detector found: NaI 2x2"), std::string::npos) << lines[1];
     EXPECT_NE(lines[2].find(": Error: boom"), std::string::npos) << lines[2];
 }
