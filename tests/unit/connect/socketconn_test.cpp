@@ -72,11 +72,19 @@ TEST(SocketConnOpen, ListenerWithFullBacklogTimesOutAfterFiveSeconds) {
         loopback::CloseFd(fd);
 }
 
+// Opens the transport's own reads, below the timed operations of Conn.
+class ProbedSocketConn : public SocketConn {
+public:
+    using SocketConn::SocketConn;
+    using SocketConn::DiscardInput;
+    using SocketConn::DoRead;
+};
+
 class SocketConnPeer : public ::testing::Test {
 protected:
     void SetUp() override {
         std::thread acceptor([this] { peer_ = listener_.Accept(); });
-        conn_ = std::make_unique<SocketConn>("127.0.0.1", listener_.port);
+        conn_ = std::make_unique<ProbedSocketConn>("127.0.0.1", listener_.port);
         acceptor.join();
         ASSERT_GE(peer_, 0);
     }
@@ -84,7 +92,7 @@ protected:
 
     loopback::Listener listener_;
     int peer_ = -1;
-    std::unique_ptr<SocketConn> conn_;
+    std::unique_ptr<ProbedSocketConn> conn_;
 };
 
 TEST_F(SocketConnPeer, NameIsTheHostText) {
@@ -112,6 +120,45 @@ TEST_F(SocketConnPeer, BurstLargerThanTheBufferArrivesInOrder) {
     sender.join();
     EXPECT_EQ(n, 20000u);
     EXPECT_EQ(std::string(buf.data(), n), burst);
+}
+
+// The receive buffer takes 16384 bytes per fill. A burst that is all in the
+// socket is counted out by fills: the first byte starts the first fill,
+// each DiscardInput drops the rest of a fill and throws away the first byte
+// of the next; what is left is delivered to the end.
+TEST_F(SocketConnPeer, LongBurstIsTakenIn16384BytePieces) {
+    struct Case {
+        size_t length;  // bytes sent, the last a line feed
+        int discards;
+        size_t left;
+    };
+    const Case cases[] = {
+        {20000, 1, 3615},   // 16384, then 3616 less the byte thrown away
+        {20000, 2, 0},      // the second fill took the whole rest
+        {16385, 1, 0},      // 16384, then the last byte, thrown away
+        {40000, 1, 23615},  // 16384, then 16384 + 7232 less one
+        {40000, 2, 7231},   // 16384, 16384, then 7232 less one
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.length << " bytes, " << c.discards << " discards");
+        std::string burst;
+        for (size_t i = 0; i + 1 < c.length; ++i)
+            burst.push_back(static_cast<char>('a' + i % 26));
+        burst.push_back('\n');
+        ASSERT_TRUE(loopback::SendAll(peer_, burst));
+        // Let the whole burst land in the connection's socket.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        char byte = 0;
+        ASSERT_EQ(conn_->DoRead(&byte), 1);
+        EXPECT_EQ(byte, 'a');
+        for (int i = 0; i < c.discards; ++i)
+            conn_->DiscardInput();
+        std::string rest;
+        while (conn_->DoRead(&byte) == 1)
+            rest.push_back(byte);
+        EXPECT_EQ(rest.size(), c.left);
+        EXPECT_EQ(rest, burst.substr(c.length - rest.size())) << "not the burst's tail";
+    }
 }
 
 TEST_F(SocketConnPeer, IdlePollReturnsFalseWithoutThrowing) {
