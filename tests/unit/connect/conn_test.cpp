@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "fakeconn.h"
 #include "util/stopwatch.h"
@@ -121,12 +124,20 @@ TEST(ConnFlush, BusyLineTimesOut) {
 }
 
 TEST(ConnPollByte, IdleReturnsFalseAfterAboutTenMs) {
+    // Each empty read of the fake waits 1 ms: the poll gives up at the first
+    // look after more than 10 ms. The median of a few polls keeps a slow
+    // moment of the scheduler out; a 5 or 20 ms poll falls outside.
     FakeConn conn;
-    char c = 0;
-    const Stopwatch watch;
-    EXPECT_FALSE(conn.PollByte(&c));
-    EXPECT_GE(watch.ElapsedMs(), 10);
-    EXPECT_LT(watch.ElapsedMs(), 100);
+    std::vector<int64_t> elapsed;
+    for (int i = 0; i < 7; ++i) {
+        char c = 0;
+        const Stopwatch watch;
+        EXPECT_FALSE(conn.PollByte(&c));
+        elapsed.push_back(watch.ElapsedMs());
+    }
+    std::sort(elapsed.begin(), elapsed.end());
+    EXPECT_GT(elapsed[3], 10);
+    EXPECT_LE(elapsed[3], 16);
 }
 
 TEST(ConnPollByte, WaitingByteIsDelivered) {

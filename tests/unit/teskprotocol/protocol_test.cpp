@@ -2,19 +2,26 @@
 // scripted device.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "devicescript.h"
+#include "fakeconn.h"
 #include "logcapture.h"
 #include "scriptedpeer.h"
+#include "teskprotocol/protocolthread.h"
 #include "teskprotocol/teskprotocol.h"
 #include "util/stopwatch.h"
 #include "util/wruntimeerror.h"
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 // A protocol object on a scripted device that has just been identified.
 class ProtocolSession {
@@ -139,6 +146,86 @@ TEST(TeskProtocolIdle, LongLinesAreAssembledFromPieces) {
     EXPECT_EQ(session.Exchange("?VER"), "value:242");
     EXPECT_EQ(PopWithin(*session.protocol, 3000), record);
     EXPECT_EQ(session.Close(), "");
+}
+
+namespace {
+
+// Every DoRead of a connection: when it began and ended, and whether it
+// delivered a byte. Owned by the test, so it outlives the connection.
+struct ReadLog {
+    struct Read {
+        Clock::time_point begin, end;
+        bool delivered;
+    };
+    std::mutex lock;
+    std::vector<Read> reads;
+};
+
+// A quiet device: nothing arrives while idle (each empty read waits 1 ms);
+// the closing commands are answered so the thread ends at once.
+class QuietConn : public FakeConn {
+public:
+    explicit QuietConn(ReadLog& log) : log_(log) {
+        onRead = [this] {
+            for (; answered_ < Written().size(); ++answered_)
+                if (Written()[answered_] == '\n')
+                    Feed("=OK\n");
+        };
+    }
+
+protected:
+    int DoRead(char* byte) override {
+        const Clock::time_point begin = Clock::now();
+        const int n = FakeConn::DoRead(byte);
+        std::lock_guard<std::mutex> hold(log_.lock);
+        log_.reads.push_back({begin, Clock::now(), n == 1});
+        return n;
+    }
+
+private:
+    ReadLog& log_;
+    size_t answered_ = 0;
+};
+
+// Durations in ms of the idle polls: runs of empty reads that follow each
+// other without a pause (the thread rests, or flushes, between them).
+std::vector<double> IdlePollDurations(const std::vector<ReadLog::Read>& reads) {
+    std::vector<double> polls;
+    size_t first = 0;
+    for (size_t i = 1; i <= reads.size(); ++i) {
+        const bool runEnds = i == reads.size() || reads[i].begin - reads[i - 1].end > std::chrono::milliseconds(4);
+        if (!runEnds)
+            continue;
+        bool empty = true;
+        for (size_t k = first; k < i; ++k)
+            empty = empty && !reads[k].delivered;
+        if (empty && i - first >= 3)
+            polls.push_back(std::chrono::duration<double, std::milli>(reads[i - 1].end - reads[first].begin).count());
+        first = i;
+    }
+    return polls;
+}
+
+}  // namespace
+
+// While idle the thread polls the connection for the first byte of a line;
+// each poll waits a little over 10 ms before it gives up.
+TEST(TeskProtocolIdle, EachIdlePollWaitsTenMilliseconds) {
+    ReadLog log;
+    {
+        TeskProtocol::ProtocolThread thread(std::make_unique<QuietConn>(log), "Vemo");
+        thread.Start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    }
+    std::vector<double> polls = IdlePollDurations(log.reads);
+    ASSERT_GE(polls.size(), 3u) << "too few idle polls seen";
+    std::sort(polls.begin(), polls.end());
+    const double median = polls[polls.size() / 2];
+    RecordProperty("idle_poll_ms", std::to_string(median));
+    // "More than 10 ms" counted in whole milliseconds, then one more 1 ms
+    // read; the rest is the scheduler's. A 5 or 20 ms poll falls outside.
+    EXPECT_GE(median, 10.0);
+    EXPECT_LE(median, 16.0);
 }
 
 TEST(TeskProtocolFailure, SixtyFourthUnconsumedRecordEndsTheThread) {
