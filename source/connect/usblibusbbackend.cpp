@@ -1,5 +1,7 @@
 #include "connect/usblibusbbackend.h"
 
+#include <algorithm>
+
 #include <libusb.h>
 
 #include "connect/usberror.h"
@@ -52,19 +54,16 @@ private:
     int code_ = 0;
 };
 
-bool Describe(libusb_device* device, USBListEntry* entry) {
+bool ReadFacts(libusb_device* device, LibusbDeviceFacts* facts) {
     libusb_device_descriptor d{};
     if (libusb_get_device_descriptor(device, &d) != 0)
         return false;
     uint8_t ports[kMaxPorts];
     const int depth = libusb_get_port_numbers(device, ports, kMaxPorts);
-    wxString chain;
-    for (int i = 0; i < depth; ++i)
-        chain += wxString::Format(i ? ".%u" : "%u", ports[i]);
-    entry->vendorId = d.idVendor;
-    entry->productId = d.idProduct;
-    entry->path = wxString::Format("usb:%u-%s:vid_%04x&pid_%04x", libusb_get_bus_number(device), chain,
-                                   d.idVendor, d.idProduct);
+    facts->bus = libusb_get_bus_number(device);
+    facts->ports.assign(ports, ports + std::max(depth, 0));
+    facts->vendorId = d.idVendor;
+    facts->productId = d.idProduct;
     return true;
 }
 
@@ -85,17 +84,39 @@ int ClaimInterface(libusb_device_handle* handle) {
 
 }  // namespace
 
+wxString LibusbDevicePath(const LibusbDeviceFacts& device) {
+    wxString chain;
+    for (size_t i = 0; i < device.ports.size(); ++i)
+        chain += wxString::Format(i ? ".%u" : "%u", device.ports[i]);
+    return wxString::Format("usb:%u-%s:vid_%04x&pid_%04x", device.bus, chain, device.vendorId, device.productId);
+}
+
+std::vector<USBListEntry> LibusbListEntries(const std::vector<LibusbDeviceFacts>& devices) {
+    std::vector<USBListEntry> entries;
+    for (const LibusbDeviceFacts& device : devices) {
+        USBListEntry entry;
+        entry.vendorId = device.vendorId;
+        entry.productId = device.productId;
+        entry.path = LibusbDevicePath(device);
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
 int USBLibusbBackend::List(std::vector<USBListEntry>* devices) {
     DeviceList list;
     if (list.Code() != 0) {
         LogFailure("device list", list.Code());
         return list.Code();
     }
+    std::vector<LibusbDeviceFacts> facts;
     for (size_t i = 0; i < list.Count(); ++i) {
-        USBListEntry entry;
-        if (Describe(list.At(i), &entry))
-            devices->push_back(entry);
+        LibusbDeviceFacts device;
+        if (ReadFacts(list.At(i), &device))
+            facts.push_back(device);
     }
+    const std::vector<USBListEntry> entries = LibusbListEntries(facts);
+    devices->insert(devices->end(), entries.begin(), entries.end());
     return kUSBSuccess;
 }
 
@@ -106,8 +127,8 @@ int USBLibusbBackend::Open(const wxString& path, std::unique_ptr<USBDevice>* dev
         return kUSBErrorNotFound;
     }
     for (size_t i = 0; i < list.Count(); ++i) {
-        USBListEntry entry;
-        if (!Describe(list.At(i), &entry) || entry.path != path)
+        LibusbDeviceFacts facts;
+        if (!ReadFacts(list.At(i), &facts) || LibusbDevicePath(facts) != path)
             continue;
         libusb_device_handle* handle = nullptr;
         const int rc = libusb_open(list.At(i), &handle);
