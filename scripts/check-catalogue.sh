@@ -4,7 +4,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 pot=$(mktemp --suffix=.pot)
 trap 'rm -f "$pot"' EXIT
-find "$top/source" "$top/VemoControl" -name '*.cpp' -o -name '*.h' | sort |
+find "$top/source" "$top/VemoControl" "$top/vemoctl" -name '*.cpp' -o -name '*.h' | sort |
   xgettext --from-code=UTF-8 -k_ -kwxTRANSLATE -kwxPLURAL:1,2 -kwxGETTEXT_IN_CONTEXT:1c,2 \
     --language=C++ --no-location -o "$pot" -f -
 msgfmt --check -o /dev/null "$top/locale/de.po"

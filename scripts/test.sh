@@ -7,4 +7,6 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/build.sh"
 build=${VEMO_BUILD_DIR:-$top/build}
 cd "$build"
-xvfb-run -a -s "-screen 0 1920x1080x24 -maxclients 2048" ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+# -noreset: the server otherwise resets whenever its last client leaves, and
+# a program starting in that moment fails to open the display.
+xvfb-run -a -s "-screen 0 1920x1080x24 -maxclients 2048 -noreset" ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"

@@ -159,7 +159,7 @@ void MainFrame::RefreshDeviceState() {
 void MainFrame::UpdateParamsDisplay(const OpParameters& parameters) {
     OpParameters shown = parameters;
     const ParamsLayout layout = ParamsLayoutFor(session_.DetectorType());
-    if (!layout.channelRows)
+    if (layout.bothCurves)
         shown[0].enable = shown[1].enable = true;
     session_.SetChannelParameters(shown);
 

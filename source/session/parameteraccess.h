@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+#include <wx/string.h>
+
+#include "teskprotocol/opparameters.h"
+#include "teskprotocol/vemo/systemparameters.h"
+
+namespace Vemo {
+class Box;
+}
+
+// The device's parameters by their device names (DETVOLT, BKGCHA, ...), in
+// the device model's units and under its rules: a name the model does not
+// have, one the firmware does not offer and a read-only one are refused, and
+// changes go out through the model's own writes, never as raw commands. For
+// scripts and the command-line tool.
+class ParameterAccess {
+public:
+    struct Entry {
+        std::string name;
+        wxString value;  // in the model's units, "." as decimal separator
+        bool text;       // a text value (IP, NETMASK, POLYCORR), not a number
+    };
+
+    // Reads the firmware version and the device's system and operational
+    // parameters.
+    explicit ParameterAccess(Vemo::Box& box);
+
+    // Throws wruntime_error for a name the model lacks or the firmware does
+    // not offer. Names are taken in any case.
+    Entry Get(const std::string& name) const;
+    // Takes a new value; nothing is sent yet. Throws wruntime_error for a name
+    // Get refuses, a read-only parameter, or a value that is not a number of
+    // the parameter's kind or lies outside the range the model allows.
+    void Set(const std::string& name, const wxString& value);
+    // Sends what Set took: the system set's changes with their "SAVE", then
+    // the channel settings with "SAVE" 2 and 4, as the dialogs do.
+    void Apply();
+
+    // Every system parameter the firmware offers, in the device's order.
+    std::vector<Entry> SystemEntries() const;
+    // The settings of channel 0 (A) or 1 (B).
+    std::vector<Entry> ChannelEntries(int channel) const;
+
+private:
+    Vemo::Box& box_;
+    Vemo::SystemParameters system_;
+    OpParameters channels_;
+    bool systemChanged_ = false;
+    bool channelsChanged_ = false;
+};

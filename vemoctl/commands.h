@@ -1,0 +1,11 @@
+#pragma once
+
+#include "cli.h"
+
+// The tool's commands; each file adds its own.
+const Command& IdentifyCommand();
+const Command& GetCommand();
+const Command& SetCommand();
+const Command& ShowCommand();
+const Command& StreamCommand();
+const Command& WatchCommand();

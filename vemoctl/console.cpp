@@ -1,0 +1,85 @@
+#include "console.h"
+
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+#include <wx/log.h>
+
+namespace Console {
+
+namespace {
+
+volatile std::sig_atomic_t g_stop = 0;
+
+void OnStopSignal(int) {
+    g_stop = 1;
+}
+
+bool Write(FILE* stream, const wxString& text) {
+    const wxScopedCharBuffer utf8 = text.utf8_str();
+    const bool ok = std::fwrite(utf8.data(), 1, utf8.length(), stream) == utf8.length();
+    return std::fflush(stream) == 0 && ok;
+}
+
+// Lets every record pass to nowhere: the core logs for a log file, which the
+// command-line tool does not keep.
+class DiscardLog : public wxLog {
+protected:
+    void DoLogRecord(wxLogLevel, const wxString&, const wxLogRecordInfo&) override {}
+};
+
+}  // namespace
+
+bool Out(const wxString& text) {
+    return Write(stdout, text);
+}
+
+void Err(const wxString& text) {
+    Write(stderr, text);
+}
+
+bool StdoutIsTerminal() {
+    return isatty(STDOUT_FILENO) == 1;
+}
+
+void InstallSignalHandlers() {
+    struct sigaction action = {};
+    action.sa_handler = OnStopSignal;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+bool StopRequested() {
+    return g_stop != 0;
+}
+
+void RouteLog(bool verbose) {
+    if (verbose)
+        delete wxLog::SetActiveTarget(new wxLogStderr);
+    else
+        delete wxLog::SetActiveTarget(new DiscardLog);
+    wxLog::SetLogLevel(wxLOG_Max);
+}
+
+Progress::Progress() : terminal_(isatty(STDERR_FILENO) == 1) {}
+
+Progress::~Progress() {
+    Clear();
+}
+
+void Progress::Say(const wxString& text) {
+    if (!terminal_)
+        return;
+    Write(stderr, "\r\033[K" + text);
+    shown_ = true;
+}
+
+void Progress::Clear() {
+    if (shown_)
+        Write(stderr, "\r\033[K");
+    shown_ = false;
+}
+
+}  // namespace Console
