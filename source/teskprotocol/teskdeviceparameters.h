@@ -4,6 +4,7 @@
 #include <string>
 #include <wx/string.h>
 
+#include "connect/deviceaddress.h"
 #include "teskprotocol/teskdevice.h"
 
 // The network and identity part of a system parameter set. A plain record:
@@ -18,6 +19,6 @@ public:
     int32_t networkInterface = 0;  // "NIC": low 24 bits of the MAC (prefix 3E:91:5B); 0 = none
     std::string ipAddress;         // "IP"
     std::string netmask;           // "NETMASK"
-    int32_t ipPort = 4010;         // "IPPORT"
+    int32_t ipPort = Vemo::kTcpPort;  // "IPPORT"
     bool dhcp = true;              // "DHCP"
 };

@@ -9,8 +9,7 @@
 
 namespace loopback {
 
-namespace {
-sockaddr_in LoopbackAddress(unsigned short port) {
+sockaddr_in Address(unsigned short port) {
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(port);
@@ -18,6 +17,7 @@ sockaddr_in LoopbackAddress(unsigned short port) {
     return a;
 }
 
+namespace {
 bool WaitReadable(int fd, int timeoutMs) {
     pollfd p{fd, POLLIN, 0};
     return poll(&p, 1, timeoutMs) > 0;
@@ -28,7 +28,7 @@ Listener::Listener(int backlog) {
     fd = socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = LoopbackAddress(0);
+    sockaddr_in a = Address(0);
     if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, backlog) != 0)
         throw std::runtime_error("cannot listen on loopback");
     socklen_t len = sizeof a;

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <netinet/in.h>
 #include <string>
 
 // Small POSIX helpers for loopback peers in tests.
 namespace loopback {
+
+// 127.0.0.1 at port, for bind and connect.
+sockaddr_in Address(unsigned short port);
 
 // A listening TCP socket on 127.0.0.1 with a kernel-chosen port.
 struct Listener {

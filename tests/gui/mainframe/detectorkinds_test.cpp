@@ -17,12 +17,12 @@
 #include <wx/weakref.h>
 
 #include "guiloop.h"
+#include "programworld.h"
 #include "mainframe/mainframe.h"
 #include "simprocess.h"
 #include "teskprotocol/vemo/detectorkind.h"
 #include "tempdir.h"
 
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -61,21 +61,11 @@ void PrintTo(const KindCase& c, std::ostream* out) {
     *out << c.title;
 }
 
-template <class T>
-T* Find(wxWindow* frame, const char* name) {
-    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, frame));
-}
 
 class DetectorKindTest : public ::testing::TestWithParam<KindCase> {
 protected:
     void SetUp() override {
-        fs::create_directories(tmp_ / "root/Config");
-        fs::create_directories(tmp_ / "home/.config");
-        // No host: the search takes USB, here the simulator's tunnel.
-        WriteFileText(tmp_ / "root/Config/VemoControl.ini", "[CommSetup]\nconnType=1\nTCPHost=\n");
-        setenv("VEMO_CONTROL_ROOT", (tmp_ / "root").c_str(), 1);
-        setenv("HOME", (tmp_ / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (tmp_ / "home/.config").c_str(), 1);
+        PrepareProgramWorld(tmp_);
         const KindCase& c = GetParam();
         sim_ = std::make_unique<SimProcess>(std::vector<std::string>{
             "--fw", std::to_string(c.firmware), "--dettype", std::to_string(c.dettype), "--param", "ANOUTCHB=0"});

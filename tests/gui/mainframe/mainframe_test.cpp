@@ -18,6 +18,7 @@
 
 #include "dialogs/backgroundtaskdlg.h"
 #include "guiloop.h"
+#include "programworld.h"
 #include "mainframe/bitmappanel.h"
 #include "mainframe/interfacestate.h"
 #include "mainframe/mainframe.h"
@@ -36,22 +37,13 @@ const std::vector<std::string> kSimArgs = {
     "--param", "SMOOTHCHA=1",     "--param", "SMOOTHCHB=1"};
 constexpr double kBkg[2] = {200.0, 300.0};
 
-template <class T>
-T* Find(wxWindow* frame, const char* name) {
-    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, frame));
-}
 
 // One program world per test: root folder whose settings file has no host
 // (so the search takes USB, here the simulator's tunnel), home and settings.
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        fs::create_directories(tmp_ / "root/Config");
-        fs::create_directories(tmp_ / "home/.config");
-        WriteFileText(tmp_ / "root/Config/VemoControl.ini", "[CommSetup]\nconnType=1\nTCPHost=\n");
-        setenv("VEMO_CONTROL_ROOT", (tmp_ / "root").c_str(), 1);
-        setenv("HOME", (tmp_ / "home").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (tmp_ / "home/.config").c_str(), 1);
+        PrepareProgramWorld(tmp_);
         setenv("VEMO_USB_SIM", (tmp_ / "no-usb.sock").c_str(), 1);
     }
 
