@@ -15,7 +15,8 @@ namespace {
 
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&IdentifyCommand(), &GetCommand(),    &SetCommand(),
-                                                         &ShowCommand(),     &StreamCommand(), &WatchCommand()};
+                                                         &ShowCommand(),     &StreamCommand(), &WatchCommand(),
+                                                         &ParamsCommand()};
     return commands;
 }
 

@@ -9,3 +9,4 @@ const Command& SetCommand();
 const Command& ShowCommand();
 const Command& StreamCommand();
 const Command& WatchCommand();
+const Command& ParamsCommand();
