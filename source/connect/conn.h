@@ -46,6 +46,9 @@ public:
     void FlushReceiveBuffer(uint16_t timeoutMs);
     // Waits about 10 ms for one byte.
     bool PollByte(char* byte);
+    // True when input has arrived that a read takes at once; never waits.
+    // A transport that cannot tell without waiting says false.
+    virtual bool InputReady() { return false; }
 
     wxString GetName() const { return name_; }
 

@@ -146,6 +146,10 @@ void SocketConn::ThrowWriteError(wxSocketError error) {
     throw Exception(wxString::Format(_("Connection send error on %s: %s"), name_, text));
 }
 
+bool SocketConn::InputReady() {
+    return pos_ < fill_ || WaitFor(POLLIN, 0);
+}
+
 int SocketConn::DoRead(char* byte) {
     if (pos_ >= fill_ && !FillBuffer()) {
         *byte = 0;

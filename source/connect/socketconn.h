@@ -27,6 +27,8 @@ public:
 
     static constexpr unsigned kBufferSize = 16384;
 
+    bool InputReady() override;
+
 protected:
     // Waits up to about 10 ms for data; returns as soon as a byte is there.
     int DoRead(char* byte) override;

@@ -109,6 +109,10 @@ void USBHIDConn::StartRead() {
     ThrowOnUSBError(rc, true);
 }
 
+bool USBHIDConn::InputReady() {
+    return position_ < kPayloadSize;
+}
+
 int USBHIDConn::DoRead(char* byte) {
     if (position_ < kPayloadSize)
         return Deliver(byte);

@@ -34,6 +34,8 @@ public:
     // Cancels the pending read and waits for it before the buffers go.
     ~USBHIDConn() override;
 
+    bool InputReady() override;
+
 protected:
     // Waits up to 10 ms for a report when none is buffered.
     int DoRead(char* byte) override;

@@ -175,6 +175,10 @@ void WinUSBConn::OpenPath(const wxString& path, USBBackend& backend) {
     }
 }
 
+bool WinUSBConn::InputReady() {
+    return pos_ < fill_;
+}
+
 int WinUSBConn::DoRead(char* byte) {
     if (pos_ < fill_)
         return Deliver(byte);

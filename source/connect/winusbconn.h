@@ -37,6 +37,8 @@ public:
     // Cancels a pending read and waits for it before the buffer goes.
     ~WinUSBConn() override;
 
+    bool InputReady() override;
+
 protected:
     // Starts a read when none is pending; waits 0 ms for a read started in
     // this call, 10 ms for one that was already pending.

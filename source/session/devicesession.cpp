@@ -9,6 +9,23 @@
 #include "teskprotocol/vemo/systemparameters.h"
 #include "util/log.h"
 
+namespace {
+
+// Live data switched on before a long parameter read would outlast the
+// record queue on a slow link; the records of that time belong to no tick.
+class LiveDataDropped {
+public:
+    explicit LiveDataDropped(Vemo::Box& device) : device_(device) { device_.DiscardLiveData(true); }
+    ~LiveDataDropped() { device_.DiscardLiveData(false); }
+    LiveDataDropped(const LiveDataDropped&) = delete;
+    LiveDataDropped& operator=(const LiveDataDropped&) = delete;
+
+private:
+    Vemo::Box& device_;
+};
+
+}  // namespace
+
 DeviceSession::DeviceSession() = default;
 
 DeviceSession::~DeviceSession() = default;
@@ -18,6 +35,7 @@ void DeviceSession::Connect(const CommSettings& settings) {
     try {
         Drop();
         device_ = std::make_unique<Vemo::Box>(settings.CreateConnection());
+        const LiveDataDropped dropped(*device_);
         device_->ReadFirmwareVersion();
         device_->SetDiag(1);
         device_->SetSR(10);
@@ -45,6 +63,7 @@ void DeviceSession::RefreshState() {
 void DeviceSession::InitDevice() {
     if (!device_)
         return;
+    const LiveDataDropped dropped(*device_);
     device_->Init();
     device_->SetSR(10);
     RefreshState();

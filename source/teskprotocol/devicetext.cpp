@@ -53,6 +53,14 @@ wxString FromDeviceText(const std::string& text) {
     return wxString::From8BitData(text.data(), text.size());
 }
 
+wxString DeviceTextForLog(const std::string& text) {
+    constexpr size_t kLogLimit = 1024;
+    if (text.size() <= kLogLimit)
+        return FromDeviceText(text);
+    return FromDeviceText(text.substr(0, kLogLimit)) +
+           wxString::Format("... (%lu bytes)", static_cast<unsigned long>(text.size()));
+}
+
 std::string ToDeviceText(const wxString& text) {
     std::string result;
     result.reserve(text.length());

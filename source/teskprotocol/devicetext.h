@@ -6,6 +6,10 @@
 
 // Device text is 8-bit ASCII; the program shows and logs wide strings.
 wxString FromDeviceText(const std::string& text);
+// Device text for a log record: at most the first kilobyte, followed by the
+// text's full length when it is longer. A device that sends megabytes must
+// not make the log (and the program writing it) as large and as slow.
+wxString DeviceTextForLog(const std::string& text);
 // Narrow text for the device; characters outside 8 bits become '?'.
 std::string ToDeviceText(const wxString& text);
 

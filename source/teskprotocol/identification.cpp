@@ -35,7 +35,7 @@ bool NumberAfter(const std::string& answer, const std::string& prefix, int32_t* 
 }
 
 bool Invalid(const char* command, const std::string& answer) {
-    VEMO_LOG(kSource, kInfoFunction)("Invalid response on %s command: %s", command, FromDeviceText(answer));
+    VEMO_LOG(kSource, kInfoFunction)("Invalid response on %s command: %s", command, DeviceTextForLog(answer));
     return false;
 }
 
@@ -69,11 +69,11 @@ bool IsExpectedDevice(Connection::Conn& connection) {
         return false;
     }
     if (!bootloader)
-        VEMO_LOG(kSource, kCheckFunction)("Device found: %s, rev %d.%02d, SN %d", FromDeviceText(info.type),
+        VEMO_LOG(kSource, kCheckFunction)("Device found: %s, rev %d.%02d, SN %d", DeviceTextForLog(info.type),
                                           info.version / 100, info.version % 100, info.serialNumber);
     if (info.type == "VEMO")
         return true;
-    VEMO_LOG(kSource, kCheckFunction)("Invalid device type: %s", FromDeviceText(info.type));
+    VEMO_LOG(kSource, kCheckFunction)("Invalid device type: %s", DeviceTextForLog(info.type));
     return false;
 }
 

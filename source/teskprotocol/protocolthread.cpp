@@ -9,6 +9,7 @@
 
 #include "teskprotocol/devicetext.h"
 #include "util/log.h"
+#include "util/stopwatch.h"
 
 namespace {
 
@@ -78,6 +79,10 @@ std::string TeskProtocol::ProtocolThread::SendAndExpectAnswer(const std::string&
     throw wruntime_error(_("timeout for command ") + FromDeviceText(command));
 }
 
+void TeskProtocol::ProtocolThread::DiscardLiveData(bool discard) {
+    discardLiveData_.store(discard, std::memory_order_release);
+}
+
 std::string TeskProtocol::ProtocolThread::PopActualDataLine() {
     if (stop_.load(std::memory_order_acquire))
         ThrowTerminated();
@@ -126,9 +131,15 @@ void TeskProtocol::ProtocolThread::Loop() {
 }
 
 bool TeskProtocol::ProtocolThread::SendPendingRequest() {
+    {
+        std::lock_guard<std::mutex> lock(exchangeLock_);
+        if (!requestPending_)
+            return false;
+    }
+    TakeBufferedLines();
     std::lock_guard<std::mutex> lock(exchangeLock_);
     if (!requestPending_)
-        return false;
+        return false;  // withdrawn by its caller meanwhile
     // Sent under the lock: a caller handing over the next request waits for
     // at most this one Send.
     const std::string line = request_ + "\n";
@@ -148,21 +159,21 @@ void TeskProtocol::ProtocolThread::WatchIdle() {
     if (first != '\n') {
         line.assign(1, first);
         try {
-            ReadLine(line, kIdleLineTimeoutMs);
+            if (!ReadLine(line, kIdleLineTimeoutMs))
+                return;
         } catch (...) {
             VEMO_LOG(kSource, kRunFunction)("Exception while waiting for idle message, answer so far: %s",
-                                            line.empty() ? wxString("empty!") : FromDeviceText(line));
+                                            line.empty() ? wxString("empty!") : DeviceTextForLog(line));
             throw;
         }
     }
     if (!DispatchUnsolicited(line, true))
-        VEMO_LOG(kSource, kRunFunction)("%s%s", _("Unexpected response: "), FromDeviceText(line));
+        VEMO_LOG(kSource, kRunFunction)("%s%s", _("Unexpected response: "), DeviceTextForLog(line));
 }
 
 void TeskProtocol::ProtocolThread::ReceiveAnswer() {
     std::string line;
-    ReadLine(line, kAnswerLineTimeoutMs);
-    if (DispatchUnsolicited(line, false))
+    if (!ReadLine(line, kAnswerLineTimeoutMs) || DispatchUnsolicited(line, false))
         return;
     {
         std::lock_guard<std::mutex> lock(exchangeLock_);
@@ -200,28 +211,65 @@ void TeskProtocol::ProtocolThread::RestBetweenPolls() {
     });
 }
 
-void TeskProtocol::ProtocolThread::ReadLine(std::string& line, uint16_t timeoutMs) {
+bool TeskProtocol::ProtocolThread::ReadLine(std::string& line, uint16_t timeoutMs) {
     char piece[kPieceCapacity + 1];
+    const Stopwatch watch;
+    size_t length = line.size();
     for (;;) {
+        // The time-out covers the whole line: a peer that trickles bytes
+        // without ever ending the line must not hold the thread forever.
+        const int64_t left = static_cast<int64_t>(timeoutMs) - watch.ElapsedMs();
+        if (left <= 0)
+            ThrowLineTimeout(length);
         size_t count = 0;
         try {
-            count = connection_->Receive(piece, kPieceCapacity, timeoutMs);
+            count = connection_->Receive(piece, kPieceCapacity, static_cast<uint16_t>(left));
         } catch (const Connection::Timeout&) {
-            line += piece;  // Receive leaves what it got zero-terminated
+            if (length <= kMaxLineBytes)
+                line += piece;  // Receive leaves what it got zero-terminated
             throw;
         }
-        line.append(piece, count);
+        length += count;
+        if (length <= kMaxLineBytes)
+            line.append(piece, count);
         if (count < kPieceCapacity)
             break;
+        if (stop_.load(std::memory_order_acquire))
+            return false;  // stopping does not wait for the end of a line
+    }
+    if (length > kMaxLineBytes) {
+        VEMO_LOG(kSource, kRunFunction)("Line of %lu bytes from the device dropped",
+                                        static_cast<unsigned long>(length));
+        line.clear();
+        return false;
     }
     if (!line.empty() && line.back() == '\r')
         line.pop_back();
+    return true;
+}
+
+void TeskProtocol::ProtocolThread::ThrowLineTimeout(size_t received) {
+    const wxString name = connection_->GetName();
+    VEMO_LOG("connect", "Connection::Conn::Receive")("Receive timeout error on %s, after receiving %ld bytes", name,
+                                                     static_cast<long>(received));
+    throw Connection::Timeout(wxString::Format(_("Connection receive timeout error on %s, after receiving %ld bytes"),
+                                               name, static_cast<long>(received)));
+}
+
+void TeskProtocol::ProtocolThread::TakeBufferedLines() {
+    // Lines already received belong to no request yet to be sent: a late or
+    // doubled answer taken now cannot pass for the next request's answer.
+    while (connection_->InputReady() && !stop_.load(std::memory_order_acquire)) {
+        std::string line;
+        if (ReadLine(line, kIdleLineTimeoutMs) && !DispatchUnsolicited(line, true))
+            VEMO_LOG(kSource, kRunFunction)("%s%s", _("Unexpected response: "), DeviceTextForLog(line));
+    }
 }
 
 bool TeskProtocol::ProtocolThread::DispatchUnsolicited(std::string& line, bool whileIdle) {
     if (!line.empty() && line[0] == '@') {
         if (whileIdle && line.find('@', 1) != std::string::npos)
-            VEMO_LOG(kSource, kRunFunction)("%s%s", _("Corrupted actual data: "), FromDeviceText(line));
+            VEMO_LOG(kSource, kRunFunction)("%s%s", _("Corrupted actual data: "), DeviceTextForLog(line));
         PushActualData(std::move(line));
         return true;
     }
@@ -233,12 +281,14 @@ bool TeskProtocol::ProtocolThread::DispatchUnsolicited(std::string& line, bool w
 }
 
 void TeskProtocol::ProtocolThread::PushActualData(std::string line) {
+    if (discardLiveData_.load(std::memory_order_acquire))
+        return;
     if (!fifo_.Push(std::move(line)))
         throw std::runtime_error("FIFO overflow");
 }
 
 void TeskProtocol::ProtocolThread::LogDeviceMessage(const std::string& line) {
-    VEMO_LOG(kSource, kRunFunction)("%s", FromDeviceText(line.substr(1)));
+    VEMO_LOG(kSource, kRunFunction)("%s", DeviceTextForLog(line.substr(1)));
 }
 
 void TeskProtocol::ProtocolThread::Shutdown() {

@@ -53,6 +53,10 @@ public:
 
     // Consumer side of the FIFO (one thread only).
     std::string PopActualDataLine();
+    // Any thread. While set, "@" lines are dropped as they arrive instead of
+    // queued: a caller that cannot take them for a while (a long parameter
+    // read on a slow link) must not let the queue overflow.
+    void DiscardLiveData(bool discard);
 
     // Time-outs of the loop, in milliseconds.
     static constexpr uint16_t kFlushTimeoutMs = 1000;
@@ -62,6 +66,8 @@ public:
     static constexpr unsigned kLingerMs = 3;
     // Rest after an empty poll; unsolicited lines are read at least this often.
     static constexpr unsigned kIdleRestMs = 90;
+    // Far above any line a device sends; a longer one is dropped whole.
+    static constexpr size_t kMaxLineBytes = 64 * 1024;
 
 private:
     void Run();
@@ -71,7 +77,14 @@ private:
     void WatchIdle();
     void RestBetweenPolls();
     void ReceiveAnswer();
-    void ReadLine(std::string& line, uint16_t timeoutMs);
+    // Reads the rest of a line (line may hold its start). False when the line
+    // was longer than kMaxLineBytes (then dropped and logged) or the thread
+    // is stopping; a line not ended within the time-out throws
+    // Connection::Timeout, however many bytes arrived.
+    bool ReadLine(std::string& line, uint16_t timeoutMs);
+    [[noreturn]] void ThrowLineTimeout(size_t received);
+    // Handles every line already received before a request goes out.
+    void TakeBufferedLines();
     // "@" live data to the FIFO, "#" device messages to the log; false for
     // any other line, which is the caller's to handle. Only a record that
     // arrived while idle is checked for a second record inside it.
@@ -86,6 +99,7 @@ private:
     std::unique_ptr<Connection::Conn> connection_;
     const wxString name_;
     std::atomic<bool> stop_{false};
+    std::atomic<bool> discardLiveData_{false};
     bool idle_ = true;           // the loop's state; the thread's own
 
     std::mutex requestLock_;

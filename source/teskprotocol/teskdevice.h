@@ -70,6 +70,10 @@ public:
     void SetSR(int32_t setting);     // live data: 10 = one record per 0.1 s, 0 = off
     void SetDiag(int32_t setting);   // "#" device messages on (1) or off (0)
     void Init();                     // "!INIT": re-initialise the device
+    // While set, live-data records are dropped as they arrive instead of
+    // queued for PollActualData: for a caller that switches live data on and
+    // then reads parameters for longer than the queue lasts on a slow link.
+    void DiscardLiveData(bool discard) { protocol_->DiscardLiveData(discard); }
 
     // Every parameter read and write of the device classes goes through
     // these four; they throw what the protocol throws.

@@ -60,7 +60,7 @@ std::string TeskProtocol::SendAndExpectAnswer(const std::string& command, unsign
     }
     if (StartsWith(answer, "=ERR=")) {
         VEMO_LOG(kSource, kExchangeFunction)("Error for command '%s': %s", FromDeviceText(echo),
-                                             FromDeviceText(answer.substr(5)));
+                                             DeviceTextForLog(answer.substr(5)));
         throw wruntime_error(CommandError(echo));
     }
     // An answer meant for an earlier caller who gave up fails here: its echo
@@ -69,8 +69,12 @@ std::string TeskProtocol::SendAndExpectAnswer(const std::string& command, unsign
         answer[echo.size() + 1] == '=')
         return answer.substr(echo.size() + 2);
     VEMO_LOG(kSource, kExchangeFunction)("Invalid response from device for command '%s': %s", FromDeviceText(echo),
-                                         FromDeviceText(answer));
+                                         DeviceTextForLog(answer));
     throw wruntime_error(CommandError(echo));
+}
+
+void TeskProtocol::DiscardLiveData(bool discard) {
+    thread_->DiscardLiveData(discard);
 }
 
 std::string TeskProtocol::PopActualDataLine() {
@@ -83,7 +87,7 @@ int32_t TeskProtocol::GetParameter(const std::string& name) {
     if (ParseLeadingInt(text, &value))
         return value;
     VEMO_LOG(kSource, "TeskProtocol::GetParameter")("Invalid response in GetParameter() for %s: %s",
-                                                    FromDeviceText(name), FromDeviceText(text));
+                                                    FromDeviceText(name), DeviceTextForLog(text));
     throw wruntime_error(_("Invalid response when getting parameter ") + FromDeviceText(name));
 }
 
@@ -106,6 +110,6 @@ void TeskProtocol::SetAndExpectOK(const std::string& name, const std::string& va
     if (text == "OK")
         return;
     VEMO_LOG(kSource, function)("Invalid response in %s() for %s: %s", operation, FromDeviceText(name),
-                                FromDeviceText(text));
+                                DeviceTextForLog(text));
     throw wruntime_error(_("Invalid response when setting parameter ") + FromDeviceText(name));
 }

@@ -35,6 +35,9 @@ public:
     // The oldest queued "@" line, or an empty string. For the one live-data
     // consumer only (the GUI thread). Throws when the thread has ended.
     std::string PopActualDataLine();
+    // While set, live-data lines are dropped as they arrive (see
+    // ProtocolThread::DiscardLiveData).
+    void DiscardLiveData(bool discard);
 
     // Typed parameter access ("?NAME", "!NAME value").
     int32_t GetParameter(const std::string& name);
