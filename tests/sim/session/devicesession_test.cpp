@@ -159,3 +159,18 @@ TEST(DeviceSession, AFailedConnectLeavesNoDevice) {
     EXPECT_ANY_THROW(session.Connect(TcpTo(loopback::UnusedPort())));
     EXPECT_FALSE(session.IsConnected());
 }
+
+// Every answer 200 ms late: the parameter read of the connect outlasts the
+// record queue, yet the session connects and goes live.
+TEST(DeviceSessionSlowLink, ConnectsAndGoesLiveWhenEveryAnswerIsLate) {
+    SimProcess sim({"--fault", "late 200"});
+    DeviceSession session;
+    session.Connect(TcpTo(sim.TcpPort()));
+    bool rates = false;
+    const Stopwatch watch;
+    while (!rates && watch.ElapsedMs() < 20000) {
+        rates = session.Tick().rates.has_value();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_TRUE(rates) << "no rates within 20 s of connecting";
+}
