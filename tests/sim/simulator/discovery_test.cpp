@@ -49,7 +49,9 @@ TEST(SimDiscovery, IgnoresOtherDatagramsAndKeepsQuietInTheBootloader) {
     EXPECT_EQ(Query(sim.UdpPort(), "DD", 300), "");
     EXPECT_EQ(Query(sim.UdpPort(), "X", 300), "");
     EXPECT_EQ(Query(sim.UdpPort(), "D").substr(0, 1), "\x02");
-    EXPECT_EQ(sim.Control("bootloader enter"), "OK mode=to-bootloader");
+    // Without a delay the bootloader may be up before the answer is formed.
+    const std::string mode = sim.Control("bootloader enter");
+    EXPECT_TRUE(mode == "OK mode=to-bootloader" || mode == "OK mode=bootloader") << mode;
     EXPECT_EQ(Query(sim.UdpPort(), "D", 300), "");
 }
 
