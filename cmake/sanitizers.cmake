@@ -1,4 +1,5 @@
 # One sanitizer for the whole build, so libraries and tests agree on the runtime.
+set_property(CACHE VEMO_SANITIZER PROPERTY STRINGS "" thread address fuzzer)
 if(VEMO_SANITIZER STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g)
   add_link_options(-fsanitize=thread)
@@ -6,6 +7,11 @@ elseif(VEMO_SANITIZER STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
     -fno-omit-frame-pointer -O1 -g)
   add_link_options(-fsanitize=address,undefined)
+elseif(VEMO_SANITIZER STREQUAL "fuzzer")
+  # clang only: coverage for libFuzzer everywhere, and every finding fatal.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow
+    -fno-sanitize-recover=all -fno-omit-frame-pointer -O1 -g)
+  add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 elseif(NOT VEMO_SANITIZER STREQUAL "")
-  message(FATAL_ERROR "VEMO_SANITIZER must be empty, thread or address")
+  message(FATAL_ERROR "VEMO_SANITIZER must be empty, thread, address or fuzzer")
 endif()

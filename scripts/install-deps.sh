@@ -9,6 +9,7 @@ PACKAGES=(
   libchm-dev libfontconfig-dev libglib2.0-dev fp-utils
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth xdotool imagemagick srecord netcat-openbsd iproute2 procps
+  clang libclang-rt-14-dev
 )
 
 missing=()

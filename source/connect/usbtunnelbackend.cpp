@@ -11,8 +11,10 @@ USBTunnelBackend::USBTunnelBackend(const std::string& socketPath, USBKind kind)
 
 bool USBTunnelBackend::ListAll(USBTunnelSession& session, std::vector<Listed>* devices) const {
     std::string reply;
-    if (!session.Exchange('L', std::string(), 'l', &reply))
-        return false;
+    return session.Exchange('L', std::string(), 'l', &reply) && DecodeList(reply, devices);
+}
+
+bool USBTunnelBackend::DecodeList(const std::string& reply, std::vector<Listed>* devices) {
     USBTunnelReader in(reply);
     const uint16_t count = in.U16();
     for (uint16_t i = 0; i < count && in.Ok(); ++i) {

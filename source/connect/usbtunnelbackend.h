@@ -17,13 +17,16 @@ public:
     int List(std::vector<USBListEntry>* devices) override;
     int Open(const wxString& path, std::unique_ptr<USBDevice>* device) override;
 
-private:
     struct Listed {
         USBListEntry entry;
         char kind;
         wxString product;
         wxString serial;
     };
+    // The payload of a list reply; false when it is cut short.
+    static bool DecodeList(const std::string& reply, std::vector<Listed>* devices);
+
+private:
     bool ListAll(USBTunnelSession& session, std::vector<Listed>* devices) const;
 
     std::string socketPath_;

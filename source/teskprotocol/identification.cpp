@@ -86,20 +86,23 @@ bool TeskProtocol::GetDeviceInfo(Connection::Conn& connection, DeviceInfo& info)
     Ask(connection, "!DIAG 0");
     std::this_thread::sleep_for(std::chrono::milliseconds(kSettleMs));
     connection.FlushReceiveBuffer(kFlushTimeoutMs);
+    return ReadDeviceInfo([&connection](const std::string& command) { return Ask(connection, command); }, info);
+}
 
-    const std::string type = Ask(connection, "?DEV");
+bool TeskProtocol::ReadDeviceInfo(const std::function<std::string(const std::string&)>& ask, DeviceInfo& info) {
+    const std::string type = ask("?DEV");
     if (type.compare(0, 5, "=DEV=") != 0)
         return Invalid("?DEV", type);
     info.type = type.substr(5);
 
-    const std::string version = Ask(connection, "?VER");
+    const std::string version = ask("?VER");
     if (!NumberAfter(version, "=VER=", &info.version))
         return Invalid("?VER", version);
     if (info.type == "BOOTLOADER") {
         info.serialNumber = 0;
         return true;
     }
-    const std::string serial = Ask(connection, "?SN");
+    const std::string serial = ask("?SN");
     if (!NumberAfter(serial, "=SN=", &info.serialNumber))
         return Invalid("?SN", serial);
     return true;

@@ -51,8 +51,11 @@ TeskProtocol::~TeskProtocol() = default;
 
 std::string TeskProtocol::SendAndExpectAnswer(const std::string& command, unsigned timeoutMs) {
     RejectControlCharacters(command);
+    return ValueOfAnswer(command, thread_->SendAndExpectAnswer(command, timeoutMs));
+}
+
+std::string TeskProtocol::ValueOfAnswer(const std::string& command, const std::string& answer) {
     const std::string echo = command.empty() ? std::string() : command.substr(1);
-    const std::string answer = thread_->SendAndExpectAnswer(command, timeoutMs);
     if (answer.empty()) {
         VEMO_LOG(kSource, kExchangeFunction)("unexpected empty answer from device for command %s",
                                              FromDeviceText(echo));

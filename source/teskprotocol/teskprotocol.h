@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,9 @@ public:
     // returned. Throws wruntime_error for a time-out, an "=ERR=" answer, an
     // answer whose echo does not match, an empty answer or a terminated thread.
     std::string SendAndExpectAnswer(const std::string& command, unsigned timeoutMs);
+    // The check of one answer line against its command: the value after the
+    // echo, or the exceptions SendAndExpectAnswer throws for a bad answer.
+    static std::string ValueOfAnswer(const std::string& command, const std::string& answer);
 
     // The oldest queued "@" line, or an empty string. For the one live-data
     // consumer only (the GUI thread). Throws when the thread has ended.
@@ -51,6 +55,9 @@ public:
     // Identification on a connection that no protocol thread owns. True when
     // every answer was understood; transport errors propagate.
     static bool GetDeviceInfo(Connection::Conn& connection, DeviceInfo& info);
+    // The questions of the identification and the checks of their answers;
+    // ask sends one command and returns its answer line.
+    static bool ReadDeviceInfo(const std::function<std::string(const std::string&)>& ask, DeviceInfo& info);
     // The device search's probe: true for a responding "VEMO" application.
     // Logs what it found; transport errors give false.
     static bool CheckVersion(Connection::Conn& connection);
