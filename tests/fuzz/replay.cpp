@@ -13,6 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 int main(int argc, char** argv) {
     wxInitializer init;
+    delete wxLog::SetActiveTarget(nullptr);
+    wxLog::SetLogLevel(wxLOG_FatalError);
     wxLog::EnableLogging(false);
     size_t count = 0;
     for (int i = 1; i < argc; ++i) {

@@ -38,7 +38,9 @@ TEST(SocketErrorText, CodesMapToTheirFixedTexts) {
         {wxSOCKET_WOULDBLOCK, "The socket is non-blocking and the operation would block."},
         {wxSOCKET_TIMEDOUT, "The timeout for this operation expired."},
         {wxSOCKET_MEMERR, "Memory exhausted."},
-        {static_cast<wxSocketError>(42), "Unknown socket error"},
+        // A code the toolkit does not name; 15 still lies within the values the
+        // enumeration can hold, so the cast itself is defined.
+        {static_cast<wxSocketError>(15), "Unknown socket error"},
     };
     for (const auto& c : cases)
         EXPECT_STREQ(Connection::SocketErrorText(c.code), c.text);

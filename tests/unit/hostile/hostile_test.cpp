@@ -191,7 +191,11 @@ TEST_P(Hostile, SurvivesStaysSmallAndEndsInTime) {
         growth = memory.Growth();
     }
     EXPECT_LT(destroyMs, kDestroyLimitMs);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // A sanitizer's shadow memory and quarantine of freed blocks say nothing
+    // about what the program itself holds.
     EXPECT_LT(growth, kMemoryLimitBytes);
+#endif
     if (*c.log) {
         EXPECT_TRUE(log.Contains(c.log)) << log.All().substr(0, 2000);
     }
