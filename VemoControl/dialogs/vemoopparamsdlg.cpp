@@ -1,0 +1,133 @@
+#include "dialogs/vemoopparamsdlg.h"
+
+#include <string>
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/valgen.h>
+
+#include "mainframe/paramslayout.h"
+#include "teskprotocol/channelfields.h"
+#include "validators/doublevalidator.h"
+#include "validators/numericvalidator.h"
+
+namespace {
+
+const ChannelField& Field(const char* fileName) {
+    for (const ChannelField& field : ChannelFields())
+        if (std::string(field.fileName) == fileName)
+            return field;
+    throw std::logic_error(std::string("no channel field ") + fileName);
+}
+
+NumericValidator<int> WholeValidator(const char* fileName, int revision, OpParameters::Channel& channel) {
+    const ChannelField& field = Field(fileName);
+    const ValueRange range = RangeAt(field, revision);
+    return NumericValidator<int>(static_cast<long>(range.min), static_cast<long>(range.max), &(channel.*field.number));
+}
+
+}  // namespace
+
+VemoOpParamsDlg::VemoOpParamsDlg(wxWindow* parent, OpParameters* parameters, int detectorType, int revision)
+    : VemoOpParamsDlgGUI(parent, _("Vemo Operational Parameters")) {
+    BindChannelFields(*parameters, revision);
+    const ParamsLayout layout = ParamsLayoutFor(detectorType);
+    channelRows_ = layout.channelRows;
+    for (int channel = 0; channel < 2; ++channel)
+        row_[channel].label->SetLabel(ParamsRowLabel(layout, channel));
+    if (channelRows_) {
+        SetUpOutputs(*parameters);
+    } else {
+        // The enable flags stay as the caller has them: both outputs are on.
+        EnableRow(0, true);
+        EnableRow(1, true);
+        outputHeader_->Hide();
+        row_[0].output->Hide();
+        row_[1].output->Hide();
+    }
+    ShowEnergyWindow(layout.showEnergy);
+    if (layout.showEnergy)
+        BindLevels(*parameters);
+    okButton_->SetDefault();
+    Fit();
+}
+
+VemoOpParamsDlg::~VemoOpParamsDlg() = default;
+
+void VemoOpParamsDlg::BindChannelFields(OpParameters& parameters, int revision) {
+    const ChannelField& bkg = Field("bkg");
+    for (int channel = 0; channel < 2; ++channel) {
+        OpParameters::Channel& p = parameters[channel];
+        const ValueRange bkgRange = RangeAt(bkg, revision);
+        row_[channel].bkg->SetValidator(DoubleValidator(bkgRange.min, bkgRange.max, &(p.*bkg.real), L"%1.2lf"));
+        row_[channel].smooth->SetValidator(WholeValidator("smooth", revision, p));
+        row_[channel].range->SetValidator(WholeValidator("range", revision, p));
+    }
+}
+
+void VemoOpParamsDlg::BindLevels(OpParameters& parameters) {
+    for (int channel = 0; channel < 2; ++channel) {
+        row_[channel].lowerLevel->SetValidator(WholeValidator("lowerLevel", 0, parameters[channel]));
+        row_[channel].upperLevel->SetValidator(WholeValidator("upperLevel", 0, parameters[channel]));
+    }
+}
+
+void VemoOpParamsDlg::SetUpOutputs(OpParameters& parameters) {
+    for (int channel = 0; channel < 2; ++channel) {
+        wxCheckBox* box = row_[channel].output;
+        box->SetValidator(wxGenericValidator(&parameters[channel].enable));
+        box->SetValue(parameters[channel].enable);
+        box->Bind(wxEVT_CHECKBOX, &VemoOpParamsDlg::OnCheckBox, this);
+        EnableRow(channel, parameters[channel].enable);
+    }
+    outputHeader_->Show();
+    RelabelOutputs();
+}
+
+void VemoOpParamsDlg::ShowEnergyWindow(bool show) {
+    energyHeader_->Show(show);
+    dotsHeader_->Show(show);
+    keVHeader_->Show(show);
+    for (Row& row : row_) {
+        row.lowerLevel->Show(show);
+        row.dots->Show(show);
+        row.upperLevel->Show(show);
+    }
+}
+
+void VemoOpParamsDlg::EnableRow(int channel, bool enable) {
+    row_[channel].smooth->Enable(enable);
+    row_[channel].range->Enable(enable);
+}
+
+void VemoOpParamsDlg::RelabelOutputs() {
+    const bool a = row_[0].output->GetValue();
+    const bool b = row_[1].output->GetValue();
+    for (int channel = 0; channel < 2; ++channel) {
+        wxCheckBox* box = row_[channel].output;
+        box->SetLabel(AnalogOutputName(channel, a, b));
+        box->SetSize(box->GetBestSize());
+        box->InvalidateBestSize();
+    }
+}
+
+void VemoOpParamsDlg::OnCheckBox(wxCommandEvent& event) {
+    const int channel = event.GetId() == ID_OUTPUT_A ? 0 : 1;
+    EnableRow(channel, event.IsChecked());
+    RelabelOutputs();
+    Layout();
+    Fit();
+}
+
+bool VemoOpParamsDlg::Validate() {
+    if (!VemoOpParamsDlgGUI::Validate())
+        return false;
+    if (!channelRows_ || row_[0].output->GetValue() || row_[1].output->GetValue())
+        return true;
+    wxMessageBox(_("At least one counting channel must be enabled!\n\nSet a checkmark at Channel A and/or Channel B."),
+                 GetTitle(), wxOK | wxICON_ERROR, this);
+    return false;
+}
