@@ -21,15 +21,21 @@ public:
     void AddColumn(double levelA, double levelB);
     // True when the panel's client size no longer matches the bitmap.
     bool NeedsReset() const;
+    // Takes the panel's new client size and keeps the picture: columns stay
+    // where they were as far as they fit, heights follow the new scale, and
+    // the sweep goes on at its column (at the left edge when it no longer fits).
+    void Resize();
 
 private:
     void DrawCurve(wxDC& dc, int channel, double level, int x, int height);
+    void DrawEdgeMark(wxDC& dc, int channel, int x, int y, int height);
     void DrawMarker(wxDC& dc, int x, int width, int height);
 
-    // No previous point: the row -1 (just above the chart) is a real point.
+    // No previous point: a real row is never this far out.
     static constexpr int kNoPoint = std::numeric_limits<int>::min();
 
     BitmapPanel* panel_;
-    int column_ = 0;
+    int column_ = 0;  // columns drawn since the reset
+    int x_ = 0;       // where the next column goes
     int lastY_[2] = {kNoPoint, kNoPoint};
 };

@@ -13,10 +13,19 @@ constexpr double kFullScale = 2.5;
 double Level(double rate, bool enabled, int range);
 
 // Pixel row of a level in a chart of the given height: 0 is the bottom row
-// (h - 1), full scale is just above the top edge (-1).
+// (h - 1), full scale the top row (0). A level beyond either end stays on
+// that end's row, so an over-range value remains visible.
 int Y(double level, int height);
 
-// Legend text "Ch A: %d cps" / "Ch B: %d cps" (channel 0 or 1) for a range.
+// True when the level lies outside the chart (above full scale or below 0):
+// its point sits on the edge row and the column gets a mark.
+bool OffScale(double level);
+
+// The rate a chart's top row stands for: range x full scale, truncated.
+// Wide enough for every range a device may report.
+long long FullScaleRate(int range);
+
+// Legend text "Ch A: %lld cps" / "Ch B: %lld cps" (channel 0 or 1) for a range.
 wxString LegendText(int channel, int range);
 
 }  // namespace StripChartScale
