@@ -1,0 +1,45 @@
+#include "mainframe/modaltracker.h"
+
+#include <algorithm>
+
+#include <gtk/gtk.h>
+#include <wx/dialog.h>
+
+#include "dialogs/backgroundtaskdlg.h"
+
+namespace {
+
+void Cancel(wxDialog* dialog) {
+    if (dynamic_cast<BackgroundTaskDlg*>(dialog))
+        return;
+    if (dialog->IsModal()) {
+        dialog->EndModal(wxID_CANCEL);
+        return;
+    }
+    // A native message box runs GTK's own dialog loop, which only a response
+    // ends; the toolkit reads "cancel" from it as wxID_CANCEL.
+    GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
+    if (widget && GTK_IS_DIALOG(widget))
+        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+}
+
+}  // namespace
+
+void ModalTracker::CancelAll() {
+    cancelling_ = true;
+    for (wxDialog* dialog : std::vector<wxDialog*>(open_))
+        Cancel(dialog);
+}
+
+int ModalTracker::Enter(wxDialog* dialog) {
+    if (cancelling_ && !dynamic_cast<BackgroundTaskDlg*>(dialog))
+        return wxID_CANCEL;
+    open_.push_back(dialog);
+    return wxID_NONE;
+}
+
+void ModalTracker::Exit(wxDialog* dialog) {
+    const auto it = std::find(open_.begin(), open_.end(), dialog);
+    if (it != open_.end())
+        open_.erase(it);
+}
