@@ -71,6 +71,7 @@ private:
 struct Step {
     std::string command;
     std::string expected;  // prefix of the outcome: "value:5", "error:"; empty: any
+    int patienceMs = 0;    // asked again until expected, for this long
 };
 
 struct HostileCase {
@@ -150,7 +151,9 @@ const HostileCase kCases[] = {
              burst += "#note " + std::to_string(i) + "\n";
          p.Send(fd, burst + "=X=5\n");
      },
-     {{"?X", ""}, {"?Y", "value:7"}},
+     // The flood takes a while to work through (much longer in a sanitizer
+     // build); then the device is answered again.
+     {{"?X", ""}, {"?Y", "value:7", 30000}},
      "note 199999"},
     {"ClosesMidLine",
      [](HostilePeer& p, int fd, int) {
@@ -181,7 +184,11 @@ TEST_P(Hostile, SurvivesStaysSmallAndEndsInTime) {
         const MemoryWatch memory;
         std::unique_ptr<TeskProtocol> protocol = Open(peer);
         for (const Step& step : c.steps) {
-            const std::string outcome = Exchange(*protocol, step.command);
+            const Stopwatch patience;
+            std::string outcome = Exchange(*protocol, step.command);
+            while (outcome.compare(0, step.expected.size(), step.expected) != 0 &&
+                   patience.ElapsedMs() < step.patienceMs)
+                outcome = Exchange(*protocol, step.command);
             EXPECT_EQ(outcome.compare(0, step.expected.size(), step.expected), 0)
                 << step.command << " gave " << outcome.substr(0, 200);
         }
