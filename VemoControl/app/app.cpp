@@ -15,8 +15,9 @@ void RequestClose(int) {
 }  // namespace
 
 // A session logout or `kill` ends the program as the close box would, so the
-// device is switched off properly and the window geometry is kept. The signal
-// only sets a flag; closing happens on the main thread.
+// device is switched off properly and the window geometry is kept, also while
+// a box waits for an answer that will not come. The signal only sets a flag;
+// closing happens on the main thread, whose timers run inside boxes too.
 void App::WatchForCloseSignal() {
     std::signal(SIGTERM, RequestClose);
     std::signal(SIGINT, RequestClose);
@@ -24,7 +25,10 @@ void App::WatchForCloseSignal() {
         if (!g_closeRequested)
             return;
         g_closeRequested = 0;
-        if (wxWindow* top = GetTopWindow())
+        wxWindow* top = GetTopWindow();
+        if (auto* frame = dynamic_cast<MainFrame*>(top))
+            frame->CloseOnRequest();
+        else if (top)
             top->Close();
         else
             ExitMainLoop();

@@ -5,6 +5,7 @@
 #include <wx/config.h>
 #include <wx/gdicmn.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
@@ -28,9 +29,6 @@ namespace {
 
 constexpr int kTimerId = 1;
 
-// Room for the static border and GTK's padding around a rate text.
-const wxSize kRateTextMargin(8, 4);
-
 const wxColour kStatusOk(0, 128, 0);
 const wxColour kStatusAlarm(255, 0, 0);
 
@@ -45,10 +43,12 @@ MainFrame::MainFrame()
     wxLog::SetLogLevel(wxLOG_Max);
     Logging::WriteLine(LogHeaderText());
 
-    // The rate fields keep the width of ten digits at 20 pt, so the layout
-    // does not jump as the rates change.
+    statusLine_ = statusText_->GetLabel();
     SizeRateTexts();
+    SizeValueFields();
+    SizeStatusText();
     Fit();
+    SetMinSizeFromLayout();
     RestoreGeometry(GetSize());
 
     disconnectedPanel_->Hide();
@@ -81,18 +81,8 @@ void MainFrame::BindEvents() {
     Bind(wxEVT_BUTTON, &MainFrame::OnRetryConnection, this, ID_RETRY_CONNECTION);
     Bind(wxEVT_BUTTON, &MainFrame::OnInitDevice, this, ID_INIT_DEVICE);
     stripChart_->Bind(wxEVT_SIZE, &MainFrame::OnChartSize, this);
-}
-
-void MainFrame::SizeRateTexts() {
-    wxFont font = rateText_[0]->GetFont();
-    font.SetPointSize(20);
-    for (wxStaticText* text : rateText_) {
-        text->SetFont(font);
-        // Measured with the font itself: GTK reports the preferred size of
-        // the old font until the new style has been applied.
-        text->SetMinSize(text->GetTextExtent(wxT("12345678.9")) + kRateTextMargin);
-        text->SetLabel(wxEmptyString);
-    }
+    statusText_->Bind(wxEVT_SIZE, &MainFrame::OnStatusSize, this);
+    paramPanel_->Bind(wxEVT_SIZE, &MainFrame::OnParamPanelSize, this);
 }
 
 void MainFrame::RestoreGeometry(const wxSize& defaultSize) {
@@ -104,7 +94,10 @@ void MainFrame::RestoreGeometry(const wxSize& defaultSize) {
     const wxSize screen = wxGetDisplaySize();
     const WindowGeometry g =
         PlausibleGeometry(stored, defaultSize.x, defaultSize.y, screen.x, screen.y);
-    SetSize(g.x, g.y, g.width, g.height);
+    // A size stored by a run in a more compact language would cut texts.
+    wxSize size(g.width, g.height);
+    size.IncTo(GetMinSize());
+    SetSize(g.x, g.y, size.x, size.y);
     if (maximized)
         Maximize(true);
 }
@@ -213,7 +206,8 @@ void MainFrame::ShowStatus(int flags) {
         initDeviceButton_->Show(line.initButton == StatusLine::InitButton::Show);
         Layout();
     }
-    statusText_->SetLabel(line.text);
+    statusLine_ = line.text;
+    WrapStatusText();
     lastStatus_ = flags;
 }
 
@@ -288,8 +282,13 @@ void MainFrame::OnQuit(wxCommandEvent&) {
 void MainFrame::OnShowLogFiles(wxCommandEvent&) {
     // The desktop's file manager, started without waiting and without a shell.
     const wxString folder = GetLogFolder();
-    if (!wxLaunchDefaultApplication(folder))
-        VEMO_LOG("mainframe", "MainFrame::OnShowLogFiles")("Cannot open the log folder %s", folder);
+    if (wxLaunchDefaultApplication(folder))
+        return;
+    VEMO_LOG("mainframe", "MainFrame::OnShowLogFiles")("Cannot open the log folder %s", folder);
+    wxMessageBox(wxString::Format(_("No program to show folders was found.\n"
+                                    "The log files are in the folder\n%s"),
+                                  folder),
+                 GetTitle(), wxOK | wxICON_INFORMATION, this);
 }
 
 void MainFrame::OnRetryConnection(wxCommandEvent&) {
@@ -305,20 +304,36 @@ void MainFrame::OnInitDevice(wxCommandEvent&) {
 
 void MainFrame::OnChartSize(wxSizeEvent& event) {
     event.Skip();
-    // A chart resized with the window starts over at its new size rather
-    // than drawing outside its bitmap.
+    // The history on screen is what the user is watching: a resize keeps it.
     if (chartPanel_->IsShown() && stripChartView_.NeedsReset())
-        ResetStripChart();
+        stripChartView_.Resize();
+}
+
+void MainFrame::OnStatusSize(wxSizeEvent& event) {
+    event.Skip();
+    WrapStatusText();
+}
+
+void MainFrame::CloseOnRequest() {
+    // Nobody is there to answer the open boxes: they end as cancelled, and
+    // the close deferred behind them follows on the next idle event.
+    modals_.CancelAll();
+    Close();
 }
 
 void MainFrame::InitDevices() {
     const CommSettings settings = ReadSearchSettings();
     if (!session_.IsConnected()) {
         SearchVemoProc search(settings);
-        if (RunBackgroundTask(this, search, SearchMessage()))
+        if (RunBackgroundTask(this, search, SearchMessage())) {
             ConnectDevice(settings);
-        else
+        } else {
             ShowDisconnected();
+            // A probe error has had its box; silence would leave the user
+            // guessing whether anything was tried at all.
+            if (search.ErrorText().empty())
+                wxMessageBox(NoDeviceAnsweredText(settings), GetTitle(), wxOK | wxICON_ERROR, this);
+        }
         Layout();
         Refresh();
     }

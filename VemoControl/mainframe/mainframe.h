@@ -53,9 +53,18 @@ public:
     Vemo::Box* GetDevice() const { return session_.Device(); }
     DeviceSession& GetSession() { return session_; }
 
+    // Closes as the close box does when nobody is there to answer (a
+    // signal): open boxes and dialogs end as cancelled first.
+    void CloseOnRequest();
+
 private:
     void BindEvents();
+    // Sizing that keeps every text whole in any language (mainframesizing.cpp).
     void SizeRateTexts();
+    bool SizeValueFields();  // true when a field had to grow
+    void SizeStatusText();
+    void SetMinSizeFromLayout();
+    void WrapStatusText();
     void RestoreGeometry(const wxSize& defaultSize);
     void SaveGeometry();
     void ConnectDevice(const CommSettings& settings);
@@ -75,6 +84,9 @@ private:
     void OnInitDevice(wxCommandEvent& event);
     void OnChartSize(wxSizeEvent& event);
 
+    void OnStatusSize(wxSizeEvent& event);
+    void OnParamPanelSize(wxSizeEvent& event);
+
     DeviceSession session_;
     std::unique_ptr<Logging> logging_;
     wxTimer timer_;
@@ -82,6 +94,7 @@ private:
     bool closing_ = false;
     bool closePending_ = false;  // close asked for while a modal loop ran
     int lastStatus_ = 0xFFFF;
+    wxString statusLine_;  // unwrapped
     StripChart stripChartView_;
     KeepAwake keepAwake_;
     ModalTracker modals_;

@@ -182,10 +182,13 @@ wxPanel* MainFrameGUI::CreateRatePanel() {
 
     auto* status = new wxBoxSizer(wxHORIZONTAL);
     statusText_ = new wxStaticText(ratePanel_, wxID_ANY, _("Status"), wxDefaultPosition,
-                                   wxDefaultSize, 0, wxT("status"));
+                                   wxDefaultSize, wxST_NO_AUTORESIZE, wxT("status"));
     initDeviceButton_ = new wxButton(ratePanel_, ID_INIT_DEVICE, _("Init Device!"));
+    // The button keeps its place while hidden: a status change must not move
+    // the chart below.
     status->Add(statusText_, 1, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 8);
-    status->Add(initDeviceButton_, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 8);
+    status->Add(initDeviceButton_, 0,
+                wxALIGN_CENTRE_VERTICAL | wxRIGHT | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 8);
 
     sizer->Add(rates, 0, wxEXPAND | wxTOP | wxBOTTOM, 6);
     sizer->Add(status, 0, wxEXPAND | wxBOTTOM, 6);

@@ -14,11 +14,10 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/timer.h>
 #include <wx/weakref.h>
 
-#include "dialogs/backgroundtaskdlg.h"
-#include "guiloop.h"
-#include "programworld.h"
+#include "mainframetest.h"
 #include "mainframe/bitmappanel.h"
 #include "mainframe/interfacestate.h"
 #include "mainframe/mainframe.h"
@@ -29,135 +28,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-// Simulated device: dead time 100 us (DEADTIME in ns), so the correction is
-// about a third; backgrounds of 200 and 300 cps; one-second rates.
-const std::vector<std::string> kSimArgs = {
-    "--param", "DEADTIME=100000", "--param", "BKGCHA=20000", "--param", "BKGCHB=30000",
-    "--param", "SMOOTHCHA=1",     "--param", "SMOOTHCHB=1"};
-constexpr double kBkg[2] = {200.0, 300.0};
-
-
-// One program world per test: root folder whose settings file has no host
-// (so the search takes USB, here the simulator's tunnel), home and settings.
-class MainFrameTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        PrepareProgramWorld(tmp_);
-        setenv("VEMO_USB_SIM", (tmp_ / "no-usb.sock").c_str(), 1);
-    }
-
-    void TearDown() override {
-        CloseFrame();
-        delete wxConfigBase::Set(nullptr);
-    }
-
-    void StartSim(const std::vector<std::string>& args = kSimArgs) {
-        sim_ = std::make_unique<SimProcess>(args);
-        setenv("VEMO_USB_SIM", sim_->UsbSocket().c_str(), 1);
-    }
-
-    void OpenFrame() {
-        frame_ = new MainFrame();
-        frame_->Show();
-        catcher_ = std::make_unique<MessageBoxCatcher>();
-    }
-
-    void CloseFrame() {
-        if (!frame_)
-            return;
-        frame_->Close(true);
-        EXPECT_TRUE(PumpUntil([&] { return !frame_; }, 10000)) << "main window not destroyed";
-        catcher_.reset();
-    }
-
-    // Enabled state of the six device commands (order of kDeviceCommandIds:
-    // load, save, print, system parameters, energy calibration, background
-    // measurement) as the menu bar holds it now. The window updates it only
-    // at its own trigger points (no periodic updates), so this reads what the
-    // last of them left.
-    std::vector<bool> DeviceCommandsEnabled() {
-        std::vector<bool> enabled;
-        for (int id : kDeviceCommandIds)
-            enabled.push_back(frame_->GetMenuBar()->IsEnabled(id));
-        return enabled;
-    }
-
-    bool Shown(const char* panel) { return Find<wxWindow>(frame_, panel)->IsShown(); }
-    wxString Label(const char* name) { return Find<wxStaticText>(frame_, name)->GetLabel(); }
-
-    bool WaitConnected(int timeoutMs) {
-        return PumpUntil([&] { return Shown("ratePanel") && !Label("rateA").empty(); }, timeoutMs);
-    }
-    bool WaitDisconnected(int timeoutMs) {
-        return PumpUntil([&] { return Shown("disconnectedPanel"); }, timeoutMs);
-    }
-
-    void Click(int id) {
-        wxWindow* button = wxWindow::FindWindowById(id, frame_);
-        ASSERT_NE(button, nullptr);
-        wxCommandEvent event(wxEVT_BUTTON, id);
-        event.SetEventObject(button);
-        button->ProcessWindowEvent(event);
-    }
-
-    // True rate of a channel from the simulator ("rates": before dead time).
-    double TrueRate(int channel) {
-        std::istringstream answer(sim_->Control("rates"));
-        const std::string key = channel == 0 ? "cnta=" : "cntb=";
-        std::string word;
-        while (answer >> word)
-            if (word.rfind(key, 0) == 0)
-                return std::stod(word.substr(key.size()));
-        ADD_FAILURE() << "no " << key << " in the simulator's rates";
-        return 0;
-    }
-
-    TempDir tmp_;
-    std::unique_ptr<SimProcess> sim_;
-    wxWeakRef<MainFrame> frame_;
-    std::unique_ptr<MessageBoxCatcher> catcher_;
-};
-
-// Calls back when the device search's "Please wait" dialog opens; every
-// dialog still shows.
-class SearchDialogWatcher : public wxModalDialogHook {
-public:
-    explicit SearchDialogWatcher(std::function<void()> onOpen) : onOpen_(std::move(onOpen)) { Register(); }
-    ~SearchDialogWatcher() override { Unregister(); }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        if (dynamic_cast<BackgroundTaskDlg*>(dialog))
-            onOpen_();
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    std::function<void()> onOpen_;
-};
-
-double ParseRate(const wxString& text) {
-    double rate = -1;
-    text.BeforeFirst(' ').ToCDouble(&rate);
-    return rate;
-}
-
-// Rows of column x of the chart bitmap drawn in a colour. The drawing is
-// anti-aliased, so a pixel counts when it is much nearer to the colour than
-// to the grey background.
-std::vector<int> RowsInColour(const wxImage& image, int x, const wxColour& colour) {
-    std::vector<int> rows;
-    for (int y = 0; y < image.GetHeight(); ++y) {
-        const int distance = std::abs(image.GetRed(x, y) - colour.Red()) +
-                             std::abs(image.GetGreen(x, y) - colour.Green()) +
-                             std::abs(image.GetBlue(x, y) - colour.Blue());
-        if (distance < 120)
-            rows.push_back(y);
-    }
-    return rows;
-}
 
 TEST_F(MainFrameTest, ConnectedViewShowsCorrectedRatesStatusAndChart) {
     StartSim();
@@ -318,17 +188,19 @@ TEST_F(MainFrameTest, PrepProbeShowsOutputRowsAndBothCurves) {
     EXPECT_EQ(DeviceCommandsEnabled(), std::vector<bool>({true, true, true, true, false, true}));
 }
 
-TEST_F(MainFrameTest, FailedSearchShowsDisconnectedViewAndBoxOnlyWithAReason) {
+TEST_F(MainFrameTest, FailedSearchShowsDisconnectedViewAndSaysWhy) {
     struct Case {
         const char* fault;
-        bool box;
+        const char* box;  // what the one box says; empty: any text
     };
     const Case cases[] = {
-        // The probe finds no Vemo (identification answered "=ERR="): the
-        // disconnected view explains it, no empty box.
-        {"err-param DEV", false},
+        // The probe finds no Vemo (identification answered "=ERR="): without
+        // an error text of its own the box says that nothing answered.
+        {"err-param DEV",
+         "No Vemo device answered on USB.\nPlease check the power, the cable and the communication "
+         "setup."},
         // The device found fails while it is initialised: the box says why.
-        {"err-param DETVOLT", true},
+        {"err-param DETVOLT", ""},
     };
     StartSim();
     for (const Case& c : cases) {
@@ -338,9 +210,13 @@ TEST_F(MainFrameTest, FailedSearchShowsDisconnectedViewAndBoxOnlyWithAReason) {
         ASSERT_TRUE(WaitDisconnected(15000));
         EXPECT_FALSE(Shown("ratePanel"));
         EXPECT_EQ(frame_->GetDevice(), nullptr);
-        EXPECT_EQ(catcher_->Messages().size(), c.box ? 1u : 0u);
-        if (c.box) {
+        ASSERT_TRUE(PumpUntil([&] { return !catcher_->Messages().empty(); }, 2000));
+        ASSERT_EQ(catcher_->Messages().size(), 1u);
+        if (*c.box) {
+            EXPECT_EQ(catcher_->Messages()[0], c.box);
+        } else {
             EXPECT_FALSE(catcher_->Messages()[0].empty());
+            EXPECT_EQ(catcher_->Messages()[0].find("No Vemo device answered"), std::string::npos);
         }
         CloseFrame();
         ASSERT_EQ(sim_->Control("err-param off").rfind("OK", 0), 0u);
@@ -382,18 +258,66 @@ TEST_F(MainFrameTest, ShowLogFilesOpensTheLogFolderWithoutWaiting) {
 
 TEST_F(MainFrameTest, GeometryIsRestoredCheckedAndSaved) {
     const std::string store = tmp_ / "home/.config/Vemo Control.conf";
-    WriteFileText(store, "[LastUsed/Window]\nX=40\nY=30\nWidth=5000\nHeight=500\n");
+    WriteFileText(store, "[LastUsed/Window]\nX=40\nY=30\nWidth=5000\nHeight=700\n");
     wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, store));
     OpenFrame();
     const wxRect shown = frame_->GetRect();
     CloseFrame();  // the window was not moved: it stores what it restored
-    EXPECT_EQ(shown.height, 500);
+    EXPECT_EQ(shown.height, 700);
     EXPECT_LT(shown.width, 5000);  // implausible width: the default instead
 
     wxConfigBase* config = wxConfigBase::Get(false);
     EXPECT_EQ(config->ReadLong("LastUsed/Window/Width", -1), shown.width);
-    EXPECT_EQ(config->ReadLong("LastUsed/Window/Height", -1), 500);
+    EXPECT_EQ(config->ReadLong("LastUsed/Window/Height", -1), 700);
     EXPECT_FALSE(config->ReadBool("LastUsed/Window/Maximized", true));
+}
+
+TEST_F(MainFrameTest, ShowLogFilesWithoutAnOpenerNamesTheFolderInABox) {
+    // No program to open folders: PATH holds only an empty folder.
+    fs::create_directories(tmp_ / "empty-bin");
+    const std::string path = std::getenv("PATH");
+    OpenFrame();
+    ASSERT_TRUE(WaitDisconnected(15000));
+    ASSERT_TRUE(PumpUntil([&] { return !catcher_->Messages().empty(); }, 2000));
+    const size_t before = catcher_->Messages().size();
+    setenv("PATH", (tmp_ / "empty-bin").c_str(), 1);
+    wxCommandEvent command(wxEVT_MENU, MainFrameGUI::ID_SHOW_LOG_FILES);
+    frame_->ProcessWindowEvent(command);
+    setenv("PATH", path.c_str(), 1);
+    ASSERT_EQ(catcher_->Messages().size(), before + 1);
+    EXPECT_EQ(catcher_->Messages().back(),
+              "No program to show folders was found.\nThe log files are in the folder\n" +
+                  tmp_ / "root/Logs/");
+}
+
+// Nobody answers a box after a signal: the program ends it as cancelled and
+// closes as the close box does, with the device's closing sequence.
+TEST_F(MainFrameTest, CloseOnRequestEndsAnOpenBoxAndClosesTheDevice) {
+    StartSim();
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    catcher_.reset();  // this box really shows
+    ASSERT_EQ(sim_->Control("err-param INIT").rfind("OK", 0), 0u);
+    wxTimer request;
+    std::chrono::steady_clock::time_point asked;
+    request.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        asked = std::chrono::steady_clock::now();
+        frame_->CloseOnRequest();
+    });
+    request.StartOnce(500);
+    // "Init Device!" fails: the window's guard shows the error box, and the
+    // request comes while it waits.
+    Click(MainFrameGUI::ID_INIT_DEVICE);
+    ASSERT_TRUE(PumpUntil([&] { return !frame_; }, 5000)) << "still open";
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count();
+    RecordProperty("seconds_to_closed", std::to_string(seconds));
+    EXPECT_LT(seconds, 2.0);
+    // The closing sequence disarmed the device's watchdog; a program that
+    // merely vanished would leave it to trip ("Watchdog Alert", 0x40) after 5 s.
+    PumpFor(6500);
+    const std::string status = sim_->Control("status");
+    EXPECT_NE(status.find("status=0x0000"), std::string::npos) << status;
 }
 
 }  // namespace

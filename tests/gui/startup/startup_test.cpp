@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -108,6 +109,29 @@ TEST_F(StartupEnv, MissingRootShowsOnlyTheErrorBox) {
     EXPECT_NE(code, -1) << "the box did not end the program";
     EXPECT_NE(code, 0) << "start-up must fail";
     EXPECT_FALSE(fs::exists(tmp_ / "nowhere"));
+}
+
+// A logout or `systemctl stop` sends SIGTERM while the "USB Device not found"
+// box waits for an answer: the program ends the box and closes as the close
+// box does, within two seconds, keeping its geometry.
+TEST_F(StartupEnv, SigtermWithAnErrorBoxOpenEndsWithinTwoSeconds) {
+    AppProcess app(Env(tmp_ / "root"));
+    bool boxOpen = false;
+    for (int i = 0; i < 150 && !boxOpen; ++i) {
+        for (const auto& w : app.Windows("^Vemo Control$"))
+            boxOpen = boxOpen || !IsMainWindow(w);
+        if (!boxOpen)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(boxOpen) << "no error box";
+    const auto start = std::chrono::steady_clock::now();
+    app.Terminate();
+    const int code = app.WaitForExit(2000);
+    RecordProperty("seconds_to_exit",
+                   std::to_string(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()));
+    EXPECT_EQ(code, 0) << "not ended within two seconds (-1) or not cleanly";
+    const std::string settings = ReadFileText(tmp_ / "home/.config/Vemo Control.conf");
+    EXPECT_NE(settings.find("Width="), std::string::npos) << settings;
 }
 
 }  // namespace
