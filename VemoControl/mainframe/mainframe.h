@@ -53,6 +53,12 @@ public:
     Vemo::Box* GetDevice() const { return session_.Device(); }
     DeviceSession& GetSession() { return session_; }
 
+    // Parameter files (parametercommands.cpp). Save writes the shown
+    // parameters; Load accepts the whole file or throws, then shows the
+    // values and sends them; true when a device took them.
+    void SaveParameters(const wxString& path);
+    bool LoadParameters(const wxString& path);
+
     // Closes as the close box does when nobody is there to answer (a
     // signal): open boxes and dialogs end as cancelled first.
     void CloseOnRequest();
@@ -83,6 +89,13 @@ private:
     void OnRetryConnection(wxCommandEvent& event);
     void OnInitDevice(wxCommandEvent& event);
     void OnChartSize(wxSizeEvent& event);
+
+    void BindParameterCommands();
+    wxString ChooseParameterFile(bool save);
+    void OnSystemParameters(wxCommandEvent& event);
+    void OnChangeParameters(wxCommandEvent& event);
+    void OnLoadParameters(wxCommandEvent& event);
+    void OnSaveParameters(wxCommandEvent& event);
 
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);
