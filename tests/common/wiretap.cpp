@@ -34,22 +34,12 @@ bool Forward(int from, int to, std::string* keep) {
 }  // namespace
 
 WireTap::WireTap(int upstreamPort) : upstreamPort_(upstreamPort) {
-    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = loopback::Address(0);
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, 4) != 0)
-        throw std::runtime_error("wire tap cannot listen on loopback");
-    socklen_t len = sizeof a;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
     thread_ = std::thread(&WireTap::Run, this);
 }
 
 WireTap::~WireTap() {
     stop_ = true;
     thread_.join();
-    close(listenFd_);
 }
 
 std::string WireTap::Sent() const {
@@ -78,10 +68,10 @@ bool WireTap::WaitClosed(int timeoutMs) const {
 
 void WireTap::Run() {
     while (!stop_) {
-        pollfd p{listenFd_, POLLIN, 0};
+        pollfd p{listener_.fd, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0)
             continue;
-        const int client = accept(listenFd_, nullptr, nullptr);
+        const int client = accept(listener_.fd, nullptr, nullptr);
         if (client < 0)
             continue;
         {
@@ -103,7 +93,7 @@ void WireTap::Run() {
 
 void WireTap::Relay(int client, int device) {
     while (!stop_) {
-        pollfd p[3] = {{client, POLLIN, 0}, {device, POLLIN, 0}, {listenFd_, POLLIN, 0}};
+        pollfd p[3] = {{client, POLLIN, 0}, {device, POLLIN, 0}, {listener_.fd, POLLIN, 0}};
         if (poll(p, 3, 50) <= 0)
             continue;
         if (p[2].revents & POLLIN)

@@ -6,6 +6,8 @@
 #include <string>
 #include <thread>
 
+#include "loopback.h"
+
 // A loopback TCP relay between the program and a device (vemo-sim) that keeps
 // every byte the program sends, so a test can read the conversation on the
 // wire while a real device answers. One connection at a time; a new one
@@ -19,7 +21,7 @@ public:
     WireTap(const WireTap&) = delete;
     WireTap& operator=(const WireTap&) = delete;
 
-    unsigned short Port() const { return port_; }
+    unsigned short Port() const { return listener_.port; }
     // Every byte the program has sent so far, over all connections.
     std::string Sent() const;
     // When the first connection was accepted; false before.
@@ -32,8 +34,7 @@ private:
     void Relay(int client, int device);
 
     int upstreamPort_;
-    int listenFd_ = -1;
-    unsigned short port_ = 0;
+    loopback::Listener listener_;
     std::atomic<bool> stop_{false};
     mutable std::mutex mutex_;
     std::string sent_;

@@ -9,22 +9,12 @@
 #include "loopback.h"
 
 HostilePeer::HostilePeer(Act act, bool silent) : act_(std::move(act)), silent_(silent) {
-    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-    int one = 1;
-    setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
-    sockaddr_in a = loopback::Address(0);
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listenFd_, 4) != 0)
-        throw std::runtime_error("hostile peer cannot listen");
-    socklen_t len = sizeof a;
-    getsockname(listenFd_, reinterpret_cast<sockaddr*>(&a), &len);
-    port_ = ntohs(a.sin_port);
     thread_ = std::thread(&HostilePeer::Run, this);
 }
 
 HostilePeer::~HostilePeer() {
     stop_ = true;
     thread_.join();
-    close(listenFd_);
 }
 
 bool HostilePeer::Send(int fd, const std::string& bytes) {
@@ -55,10 +45,10 @@ bool HostilePeer::SendFiller(int fd, size_t count, char filler) {
 
 void HostilePeer::Run() {
     while (!stop_) {
-        pollfd p{listenFd_, POLLIN, 0};
+        pollfd p{listener_.fd, POLLIN, 0};
         if (poll(&p, 1, 50) <= 0)
             continue;
-        const int fd = accept(listenFd_, nullptr, nullptr);
+        const int fd = accept(listener_.fd, nullptr, nullptr);
         if (fd >= 0) {
             Serve(fd);
             close(fd);

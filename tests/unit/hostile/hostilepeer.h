@@ -5,6 +5,8 @@
 #include <string>
 #include <thread>
 
+#include "loopback.h"
+
 // A loopback device that identifies itself properly and answers "?Y" with 7
 // and every "!" command with OK, but misbehaves in its own way when asked
 // "?X": the act gets the socket and may send anything, stall, close or reset.
@@ -17,7 +19,7 @@ public:
     HostilePeer(const HostilePeer&) = delete;
     HostilePeer& operator=(const HostilePeer&) = delete;
 
-    unsigned short Port() const { return port_; }
+    unsigned short Port() const { return listener_.port; }
     // For acts that go on until the test is over.
     bool Stopping() const { return stop_; }
     // Sends everything unless the host has gone; false then.
@@ -32,8 +34,7 @@ private:
 
     Act act_;
     bool silent_;
-    int listenFd_ = -1;
-    unsigned short port_ = 0;
+    loopback::Listener listener_;
     std::atomic<bool> stop_{false};
     std::thread thread_;
 };
