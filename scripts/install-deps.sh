@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config gettext
-  libwxgtk3.2-dev wx3.2-i18n libtinyxml2-dev libhidapi-dev libusb-1.0-0-dev
+  libwxgtk3.2-dev libgtk-3-dev wx3.2-i18n libtinyxml2-dev libhidapi-dev libusb-1.0-0-dev
   libchm-dev libfontconfig-dev libglib2.0-dev fp-utils
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth xdotool imagemagick srecord netcat-openbsd iproute2 procps
