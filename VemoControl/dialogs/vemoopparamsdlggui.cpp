@@ -6,6 +6,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "dialogs/dialogbuttons.h"
+
 namespace {
 
 constexpr const char* kLetter[2] = {"A", "B"};
@@ -25,13 +27,7 @@ VemoOpParamsDlgGUI::VemoOpParamsDlgGUI(wxWindow* parent, const wxString& title)
 
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(grid_, 1, wxALL | wxEXPAND, 5);
-    auto* buttons = new wxStdDialogButtonSizer();
-    okButton_ = new wxButton(this, wxID_OK);
-    cancelButton_ = new wxButton(this, wxID_CANCEL);
-    buttons->AddButton(okButton_);
-    buttons->AddButton(cancelButton_);
-    buttons->Realize();
-    sizer->Add(buttons, 0, wxALL | wxEXPAND, 5);
+    sizer->Add(CreateOkCancelButtons(this, okButton_, cancelButton_), 0, wxALL | wxEXPAND, 5);
     SetSizerAndFit(sizer);
 }
 

@@ -7,6 +7,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include "dialogs/dialogbuttons.h"
+
 namespace {
 
 wxFlexGridSizer* NewGrid() {
@@ -22,13 +24,7 @@ VemoSystemParametersDlgGUI::VemoSystemParametersDlgGUI(wxWindow* parent, const w
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(CreateTcpBox(), 0, wxALL | wxEXPAND, 5);
     sizer->Add(CreateSystemBox(), 0, wxLEFT | wxRIGHT | wxEXPAND, 5);
-    auto* buttons = new wxStdDialogButtonSizer();
-    okButton_ = new wxButton(this, wxID_OK);
-    cancelButton_ = new wxButton(this, wxID_CANCEL);
-    buttons->AddButton(okButton_);
-    buttons->AddButton(cancelButton_);
-    buttons->Realize();
-    sizer->Add(buttons, 0, wxALL | wxEXPAND, 5);
+    sizer->Add(CreateOkCancelButtons(this, okButton_, cancelButton_), 0, wxALL | wxEXPAND, 5);
     SetSizerAndFit(sizer);
 }
 

@@ -206,12 +206,13 @@ TEST_P(OpDialogTest, ShowsTheHeadsControlsAndSendsWhatWasConfirmed) {
     });
     Command(wxEVT_BUTTON, MainFrameGUI::ID_CHANGE_PARAMETERS);
     ASSERT_TRUE(driver.Ran());
-    EXPECT_TRUE(boxes.Messages().empty()) << boxes.Messages().front();
+    EXPECT_TRUE(boxes.Messages().empty()) << (boxes.Messages().empty() ? "" : boxes.Messages().front());
     for (const Held& held : c.held)
         EXPECT_EQ(Param(held.name), held.value) << held.name;
     EXPECT_EQ(Field(frame_, "bkgA")->GetValue(), "12.50");
-    if (c.energy)
+    if (c.energy) {
         EXPECT_EQ(Field(frame_, "lowerLevelA")->GetValue(), "400");
+    }
 }
 
 std::string OpName(const testing::TestParamInfo<OpCase>& info) {
