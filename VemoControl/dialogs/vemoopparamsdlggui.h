@@ -2,6 +2,8 @@
 
 #include <wx/dialog.h>
 
+#include "dialogs/opparamrowcontrols.h"
+
 class wxButton;
 class wxCheckBox;
 class wxFlexGridSizer;
@@ -18,16 +20,7 @@ public:
     VemoOpParamsDlgGUI(wxWindow* parent, const wxString& title);
 
 protected:
-    struct Row {
-        wxStaticText* label = nullptr;
-        wxTextCtrl* lowerLevel = nullptr;
-        wxStaticText* dots = nullptr;
-        wxTextCtrl* upperLevel = nullptr;
-        wxTextCtrl* bkg = nullptr;
-        wxTextCtrl* smooth = nullptr;
-        wxTextCtrl* range = nullptr;
-        wxCheckBox* output = nullptr;
-    };
+    using Row = OpParamRowControls;
 
     wxFlexGridSizer* grid_ = nullptr;
     wxStaticText* energyHeader_ = nullptr;

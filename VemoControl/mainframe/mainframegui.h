@@ -2,6 +2,8 @@
 
 #include <wx/frame.h>
 
+#include "dialogs/opparamrowcontrols.h"
+
 class BitmapPanel;
 class wxBoxSizer;
 class wxButton;
@@ -38,16 +40,7 @@ public:
 
 protected:
     // One row of the operational parameter grid (channel A or B).
-    struct ParamRow {
-        wxStaticText* label = nullptr;
-        wxTextCtrl* lowerLevel = nullptr;
-        wxStaticText* dots = nullptr;
-        wxTextCtrl* upperLevel = nullptr;
-        wxTextCtrl* bkg = nullptr;
-        wxTextCtrl* smooth = nullptr;
-        wxTextCtrl* range = nullptr;
-        wxCheckBox* output = nullptr;
-    };
+    using ParamRow = OpParamRowControls;
 
     wxBoxSizer* mainSizer_ = nullptr;
 

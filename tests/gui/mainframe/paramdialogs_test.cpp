@@ -105,12 +105,21 @@ const std::vector<std::string> kChannelSet = {
     "--param", "BKGCHB=0", "--param", "SMOOTHCHB=1", "--param", "RANGECHB=1000", "--param", "ANOUTCHB=0",
     "--param", "IPPORT=2000"};
 
+// The widest value of every field, for the screenshots (device units).
+const std::vector<std::string> kWidestSet = {
+    "--param", "LLCHA=2000",     "--param", "ULCHA=2000",        "--param", "BKGCHA=10000",   "--param",
+    "SMOOTHCHA=99",  "--param",   "RANGECHA=10000000", "--param",   "LLCHB=2000",     "--param", "ULCHB=2000",
+    "--param", "BKGCHB=10000",   "--param", "SMOOTHCHB=99",      "--param", "RANGECHB=10000000", "--param",
+    "IP=255.255.255.255", "--param", "NETMASK=255.255.255.255", "--param", "IPPORT=65535", "--param",
+    "DETVOLT=12000", "--param",  "DEADTIME=100000",   "--param",   "LLCHI=3000"};
+
 class ParamDialogTest : public ::testing::Test {
 protected:
-    void Start(int dettype, int firmware = 242) {
+    void Start(int dettype, int firmware = 242, const std::vector<std::string>& extra = {}) {
         PrepareProgramWorld(tmp_);
         std::vector<std::string> args = {"--fw", std::to_string(firmware), "--dettype", std::to_string(dettype)};
         args.insert(args.end(), kChannelSet.begin(), kChannelSet.end());
+        args.insert(args.end(), extra.begin(), extra.end());
         sim_ = std::make_unique<SimProcess>(args);
         setenv("VEMO_USB_SIM", sim_->UsbSocket().c_str(), 1);
         frame_ = new MainFrame();
@@ -321,7 +330,8 @@ TEST_F(ParamDialogTest, SavedFileBringsTheSetBack) {
     EXPECT_EQ(Field(frame_, "bkgA")->GetValue(), "1.50");
 }
 
-// Both dialogs for each head in English and German, for a look at them.
+// Both dialogs for each head in English and German, with the widest value of
+// every field, for a look at them.
 TEST_F(ParamDialogTest, Screenshots) {
     if (!std::getenv("VEMO_SCREENSHOT_DIR"))
         GTEST_SKIP() << "VEMO_SCREENSHOT_DIR not set";
@@ -330,7 +340,7 @@ TEST_F(ParamDialogTest, Screenshots) {
         bool loaded = false;
         const auto locale = MakeLocale(language, &loaded);
         for (int dettype : {1, 2, 3, 4}) {
-            Start(dettype);
+            Start(dettype, 242, kWidestSet);
             const std::string name = std::to_string(dettype) + "-" + language;
             DialogDriver<VemoOpParamsDlg> op([&](VemoOpParamsDlg& d) { Screenshot(&d, "opparams-type" + name); });
             Command(wxEVT_BUTTON, MainFrameGUI::ID_CHANGE_PARAMETERS);
