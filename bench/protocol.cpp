@@ -27,7 +27,7 @@
 
 #include "connect/socketconn.h"
 #include "simprocess.h"
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/box.h"
 
 extern char** environ;
 

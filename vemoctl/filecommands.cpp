@@ -5,7 +5,7 @@
 #include "commands.h"
 #include "console.h"
 #include "params/parameterfile.h"
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/box.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "devicelink.h"
 #include "session/devicesession.h"
 #include "session/statusline.h"
-#include "teskprotocol/vemo/detectorkind.h"
+#include "device/vemo/detectorkind.h"
 #include "util/wruntimeerror.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include "console.h"
 #include "json.h"
 #include "session/parameteraccess.h"
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/box.h"
 
 namespace {
 

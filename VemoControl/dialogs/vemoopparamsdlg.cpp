@@ -10,7 +10,7 @@
 #include <wx/valgen.h>
 
 #include "mainframe/paramslayout.h"
-#include "teskprotocol/channelfields.h"
+#include "device/channelfields.h"
 #include "validators/doublevalidator.h"
 #include "validators/numericvalidator.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dialogs/vemoopparamsdlggui.h"
-#include "teskprotocol/opparameters.h"
+#include "device/opparameters.h"
 
 class wxCommandEvent;
 

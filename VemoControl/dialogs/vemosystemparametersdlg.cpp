@@ -8,7 +8,7 @@
 #include <wx/valgen.h>
 
 #include "dialogs/ipv4check.h"
-#include "teskprotocol/vemo/systemparameters.h"
+#include "device/vemo/systemparameters.h"
 #include "validators/doublevalidator.h"
 #include "validators/numericvalidator.h"
 

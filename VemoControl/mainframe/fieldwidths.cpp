@@ -5,7 +5,7 @@
 
 #include <wx/window.h>
 
-#include "teskprotocol/channelfields.h"
+#include "device/channelfields.h"
 
 wxString DigitTemplate(double maximum, int decimals) {
     const wxString text = wxString::Format(wxT("%.*f"), decimals, std::fabs(maximum));

@@ -3,7 +3,7 @@
 #include <wx/defs.h>
 
 #include "mainframe/mainframegui.h"
-#include "teskprotocol/vemo/detectorkind.h"
+#include "device/vemo/detectorkind.h"
 
 const int kDeviceCommandIds[6] = {
     wxID_OPEN, wxID_SAVEAS, wxID_PRINT, MainFrameGUI::ID_SYSTEM_PARAMETERS,

@@ -10,7 +10,7 @@
 #include "mainframe/stripchart.h"
 #include "platform/keepawake.h"
 #include "session/devicesession.h"
-#include "teskprotocol/opparameters.h"
+#include "device/opparameters.h"
 
 class Logging;
 struct CommSettings;

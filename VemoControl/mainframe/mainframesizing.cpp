@@ -11,7 +11,7 @@
 
 #include "mainframe/fieldwidths.h"
 #include "mainframe/mainframe.h"
-#include "teskprotocol/channelfields.h"
+#include "device/channelfields.h"
 
 namespace {
 

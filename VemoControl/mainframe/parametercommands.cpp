@@ -8,7 +8,7 @@
 #include "dialogs/vemosystemparametersdlg.h"
 #include "mainframe/mainframe.h"
 #include "params/parameterfile.h"
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/box.h"
 #include "util/programnames.h"
 #include "util/rootfolder.h"
 

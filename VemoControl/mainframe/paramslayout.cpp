@@ -2,7 +2,7 @@
 
 #include <wx/intl.h>
 
-#include "teskprotocol/vemo/detectorkind.h"
+#include "device/vemo/detectorkind.h"
 
 ParamsLayout ParamsLayoutFor(int detectorType) {
     const Vemo::DetectorKind& kind = Vemo::DetectorKindOf(detectorType);

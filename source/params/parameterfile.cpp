@@ -6,7 +6,7 @@
 #include <vector>
 #include <wx/translation.h>
 
-#include "teskprotocol/channelfields.h"
+#include "device/channelfields.h"
 #include "util/atomicfile.h"
 #include "util/wruntimeerror.h"
 

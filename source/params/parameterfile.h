@@ -3,7 +3,7 @@
 #include <string>
 #include <wx/string.h>
 
-#include "teskprotocol/opparameters.h"
+#include "device/opparameters.h"
 
 // Parameter files: the operational parameters of both channels as a small
 // XML document (".par"), shared by the program and the command-line tool.

@@ -4,9 +4,9 @@
 #include <thread>
 
 #include "connect/commsettings.h"
-#include "teskprotocol/vemo/actualdata.h"
-#include "teskprotocol/vemo/box.h"
-#include "teskprotocol/vemo/systemparameters.h"
+#include "device/vemo/actualdata.h"
+#include "device/vemo/box.h"
+#include "device/vemo/systemparameters.h"
 #include "util/log.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "session/countring.h"
 #include "session/ratesmoother.h"
-#include "teskprotocol/opparameters.h"
+#include "device/opparameters.h"
 #include "util/noncopyable.h"
 
 struct CommSettings;

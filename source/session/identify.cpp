@@ -7,7 +7,7 @@
 #include "connect/usbhidconn.h"
 #include "teskprotocol/devicetext.h"
 #include "teskprotocol/teskprotocol.h"
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/box.h"
 #include "util/wruntimeerror.h"
 
 namespace {

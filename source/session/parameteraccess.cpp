@@ -4,10 +4,10 @@
 #include <limits>
 #include <wx/translation.h>
 
-#include "teskprotocol/channelfields.h"
-#include "teskprotocol/scaling.h"
-#include "teskprotocol/vemo/box.h"
-#include "teskprotocol/vemo/systemfields.h"
+#include "device/channelfields.h"
+#include "device/scaling.h"
+#include "device/vemo/box.h"
+#include "device/vemo/systemfields.h"
 #include "util/wruntimeerror.h"
 
 namespace {

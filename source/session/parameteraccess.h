@@ -4,8 +4,8 @@
 #include <vector>
 #include <wx/string.h>
 
-#include "teskprotocol/opparameters.h"
-#include "teskprotocol/vemo/systemparameters.h"
+#include "device/opparameters.h"
+#include "device/vemo/systemparameters.h"
 
 namespace Vemo {
 class Box;

@@ -2,7 +2,7 @@
 
 #include <wx/intl.h>
 
-#include "teskprotocol/vemo/actualdata.h"
+#include "device/vemo/actualdata.h"
 
 namespace StatusLine {
 

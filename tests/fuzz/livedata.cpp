@@ -1,7 +1,7 @@
 // Live-data lines as the device sends them after "@".
 #include <stdexcept>
 
-#include "teskprotocol/vemo/actualdata.h"
+#include "device/vemo/actualdata.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Vemo::ActualData record;

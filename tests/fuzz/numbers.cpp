@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "teskprotocol/devicetext.h"
-#include "teskprotocol/scaling.h"
-#include "teskprotocol/vemo/systemparameters.h"
+#include "device/scaling.h"
+#include "device/vemo/systemparameters.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

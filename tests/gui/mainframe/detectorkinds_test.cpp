@@ -20,7 +20,7 @@
 #include "programworld.h"
 #include "mainframe/mainframe.h"
 #include "simprocess.h"
-#include "teskprotocol/vemo/detectorkind.h"
+#include "device/vemo/detectorkind.h"
 #include "tempdir.h"
 
 

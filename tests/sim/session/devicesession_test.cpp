@@ -13,7 +13,7 @@
 #include "loopback.h"
 #include "session/devicesession.h"
 #include "simprocess.h"
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/box.h"
 #include "util/stopwatch.h"
 #include "wiretap.h"
 

@@ -11,7 +11,7 @@
 
 #include "connect/socketconn.h"
 #include "simprocess.h"
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/box.h"
 #include "util/stopwatch.h"
 
 namespace {

@@ -6,8 +6,8 @@
 #include "connect/socketconn.h"
 #include "connect/winusbconn.h"
 #include "simprocess.h"
-#include "teskprotocol/vemo/actualdata.h"
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/actualdata.h"
+#include "device/vemo/box.h"
 #include "util/stopwatch.h"
 
 // The protocol and the device model over the simulated bulk device: the same

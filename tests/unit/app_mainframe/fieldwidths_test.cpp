@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "mainframe/fieldwidths.h"
-#include "teskprotocol/channelfields.h"
+#include "device/channelfields.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "dialogs/ipv4check.h"
 #include "mainframe/paramslayout.h"
-#include "teskprotocol/channelfields.h"
+#include "device/channelfields.h"
 #include "validators/numbercheck.h"
 
 namespace {

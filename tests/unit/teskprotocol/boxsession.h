@@ -5,7 +5,7 @@
 #include <string>
 
 #include "scriptedpeer.h"
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/box.h"
 
 // The answers of a scripted Vemo to "?NAME", with values for every
 // parameter the model reads.

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "boxsession.h"
-#include "teskprotocol/channelfields.h"
+#include "device/channelfields.h"
 
 // Failures name the members rather than dumping bytes.
 static void PrintTo(const OpParameters::Channel& c, std::ostream* out) {

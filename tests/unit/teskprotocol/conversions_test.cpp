@@ -6,9 +6,9 @@
 #include <stdexcept>
 
 #include "teskprotocol/devicetext.h"
-#include "teskprotocol/opparameters.h"
-#include "teskprotocol/scaling.h"
-#include "teskprotocol/vemo/systemparameters.h"
+#include "device/opparameters.h"
+#include "device/scaling.h"
+#include "device/vemo/systemparameters.h"
 
 TEST(ParseLeadingInt, ReadsLikePercentD) {
     struct Case {

@@ -5,8 +5,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "teskprotocol/vemo/actualdata.h"
-#include "teskprotocol/vemo/detectorhead.h"
+#include "device/vemo/actualdata.h"
+#include "device/vemo/detectorhead.h"
 
 TEST(DescribeDetector, PrefixKindScintillatorAndRevision) {
     struct Case {

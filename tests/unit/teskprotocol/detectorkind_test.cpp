@@ -3,8 +3,8 @@
 
 #include <iterator>
 
-#include "teskprotocol/vemo/detectorkind.h"
-#include "teskprotocol/vemo/systemfields.h"
+#include "device/vemo/detectorkind.h"
+#include "device/vemo/systemfields.h"
 
 using Vemo::StripCurves;
 

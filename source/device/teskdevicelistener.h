@@ -1,6 +1,6 @@
 #pragma once
 
-#include "teskprotocol/teskdevice.h"
+#include "device/teskdevice.h"
 
 // Receives the live data of a device (background measurement, energy
 // calibration). Registers itself on construction and unregisters on

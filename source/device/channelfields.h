@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "teskprotocol/opparameters.h"
+#include "device/opparameters.h"
 
 // The six settings of a counting channel as rows: the device model, the
 // parameter files, the operational dialog and the report all walk this one

@@ -3,13 +3,13 @@
 #include <memory>
 #include <wx/string.h>
 
-#include "teskprotocol/channelfields.h"
-#include "teskprotocol/teskdevice.h"
-#include "teskprotocol/teskdeviceactualdata.h"
-#include "teskprotocol/teskdevicelistener.h"
-#include "teskprotocol/vemo/actualdata.h"
-#include "teskprotocol/vemo/systemfields.h"
-#include "teskprotocol/vemo/systemparameters.h"
+#include "device/channelfields.h"
+#include "device/teskdevice.h"
+#include "device/teskdeviceactualdata.h"
+#include "device/teskdevicelistener.h"
+#include "device/vemo/actualdata.h"
+#include "device/vemo/systemfields.h"
+#include "device/vemo/systemparameters.h"
 
 namespace Vemo {
 

@@ -7,7 +7,7 @@
 #include <wx/string.h>
 
 #include "connect/conn.h"
-#include "teskprotocol/opparameters.h"
+#include "device/opparameters.h"
 #include "teskprotocol/teskprotocol.h"
 #include "util/noncopyable.h"
 

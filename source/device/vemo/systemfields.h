@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "teskprotocol/vemo/systemparameters.h"
+#include "device/vemo/systemparameters.h"
 
 namespace Vemo {
 

@@ -1,4 +1,4 @@
-#include "teskprotocol/teskdevicelistener.h"
+#include "device/teskdevicelistener.h"
 
 TeskDevice::Listener::Listener(TeskDevice* device) : device_(device) {
     if (device_)

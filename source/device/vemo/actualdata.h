@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "teskprotocol/teskdeviceactualdata.h"
+#include "device/teskdeviceactualdata.h"
 
 namespace Vemo {
 

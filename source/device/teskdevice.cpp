@@ -1,13 +1,13 @@
-#include "teskprotocol/teskdevice.h"
+#include "device/teskdevice.h"
 
 #include <algorithm>
 #include <locale>
 #include <sstream>
 
 #include "teskprotocol/devicetext.h"
-#include "teskprotocol/teskdeviceactualdata.h"
-#include "teskprotocol/teskdevicelistener.h"
-#include "teskprotocol/teskdeviceparameters.h"
+#include "device/teskdeviceactualdata.h"
+#include "device/teskdevicelistener.h"
+#include "device/teskdeviceparameters.h"
 
 namespace {
 

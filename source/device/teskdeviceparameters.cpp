@@ -1,3 +1,3 @@
-#include "teskprotocol/teskdeviceparameters.h"
+#include "device/teskdeviceparameters.h"
 
 TeskDevice::Parameters::~Parameters() = default;

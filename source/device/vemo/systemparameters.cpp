@@ -1,4 +1,4 @@
-#include "teskprotocol/vemo/systemparameters.h"
+#include "device/vemo/systemparameters.h"
 
 #include <algorithm>
 #include <locale>

@@ -1,4 +1,4 @@
-#include "teskprotocol/vemo/actualdata.h"
+#include "device/vemo/actualdata.h"
 
 #include "teskprotocol/devicetext.h"
 

@@ -1,8 +1,8 @@
-#include "teskprotocol/vemo/detectorhead.h"
+#include "device/vemo/detectorhead.h"
 
 #include <wx/translation.h>
 
-#include "teskprotocol/vemo/detectorkind.h"
+#include "device/vemo/detectorkind.h"
 
 namespace Vemo {
 

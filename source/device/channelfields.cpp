@@ -1,6 +1,6 @@
-#include "teskprotocol/channelfields.h"
+#include "device/channelfields.h"
 
-#include "teskprotocol/scaling.h"
+#include "device/scaling.h"
 
 namespace {
 

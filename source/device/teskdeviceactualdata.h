@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "teskprotocol/teskdevice.h"
+#include "device/teskdevice.h"
 
 // The part of a live-data record common to all device kinds.
 class TeskDevice::ActualData {

@@ -1,4 +1,4 @@
-#include "teskprotocol/vemo/detectorkind.h"
+#include "device/vemo/detectorkind.h"
 
 namespace Vemo {
 

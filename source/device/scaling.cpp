@@ -1,4 +1,4 @@
-#include "teskprotocol/scaling.h"
+#include "device/scaling.h"
 
 #include <cmath>
 #include <limits>

@@ -1,3 +1,3 @@
-#include "teskprotocol/teskdeviceactualdata.h"
+#include "device/teskdeviceactualdata.h"
 
 TeskDevice::ActualData::~ActualData() = default;

@@ -1,4 +1,4 @@
-#include "teskprotocol/opparameters.h"
+#include "device/opparameters.h"
 
 bool OpParameters::Channel::operator==(const Channel& other) const {
     return enable == other.enable && lowerLevel == other.lowerLevel && upperLevel == other.upperLevel &&

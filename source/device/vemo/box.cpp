@@ -1,4 +1,4 @@
-#include "teskprotocol/vemo/box.h"
+#include "device/vemo/box.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,10 +6,10 @@
 #include <stdexcept>
 #include <thread>
 
-#include "teskprotocol/channelfields.h"
-#include "teskprotocol/scaling.h"
-#include "teskprotocol/vemo/detectorhead.h"
-#include "teskprotocol/vemo/detectorkind.h"
+#include "device/channelfields.h"
+#include "device/scaling.h"
+#include "device/vemo/detectorhead.h"
+#include "device/vemo/detectorkind.h"
 
 namespace Vemo {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "teskprotocol/teskdeviceparameters.h"
+#include "device/teskdeviceparameters.h"
 
 namespace Vemo {
 

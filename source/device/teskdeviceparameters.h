@@ -5,7 +5,7 @@
 #include <wx/string.h>
 
 #include "connect/deviceaddress.h"
-#include "teskprotocol/teskdevice.h"
+#include "device/teskdevice.h"
 
 // The network and identity part of a system parameter set. A plain record:
 // dialogs edit copies and hand them to WriteSystemParameters.

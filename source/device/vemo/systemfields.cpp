@@ -1,7 +1,7 @@
-#include "teskprotocol/vemo/systemfields.h"
+#include "device/vemo/systemfields.h"
 
-#include "teskprotocol/scaling.h"
-#include "teskprotocol/vemo/detectorkind.h"
+#include "device/scaling.h"
+#include "device/vemo/detectorkind.h"
 
 namespace Vemo {
 
