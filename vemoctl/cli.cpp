@@ -6,6 +6,7 @@
 
 #include "commands.h"
 #include "connect/deviceaddress.h"
+#include "device/vemo/systemfields.h"
 #include "console.h"
 #include "session/searchvemoproc.h"
 #include "util/exceptiontext.h"
@@ -93,8 +94,13 @@ GlobalOptions ReadGlobal(const wxCmdLineParser& parser) {
     options.verbose = parser.Found("verbose");
     if (!options.host.empty() && options.usb)
         throw UsageError(_("--host and --usb exclude each other."));
-    if (options.port < 0 || options.port > 65535)
-        throw UsageError(_("The port must be in range 1..65535."));
+    if (parser.Found("port")) {
+        // The same rule as the device's own IP port setting.
+        const FieldLimit& limit = *Vemo::SystemFieldNamed("IPPORT").limit;
+        if (!CheckFieldValue(limit, 0, wxString::Format("%ld", options.port)).empty())
+            throw UsageError(wxString::Format(_("The port must be in range %d..%d."),
+                                              static_cast<int>(limit.min.before), static_cast<int>(limit.max.before)));
+    }
     return options;
 }
 
@@ -145,7 +151,7 @@ CommSettings GlobalOptions::Settings() const {
     } else {
         settings = ReadSearchSettings();
     }
-    settings.port = port > 0 ? static_cast<int>(port) : Vemo::kTcpPort;
+    settings.port = port >= 0 ? static_cast<int>(port) : Vemo::kTcpPort;
     return settings;
 }
 

@@ -18,7 +18,7 @@ public:
 // The options every command understands, before the command's name.
 struct GlobalOptions {
     wxString host;     // --host: TCP to this host instead of the settings file
-    long port = 0;     // --port: 0 = the device's own port
+    long port = -1;    // --port: -1 = the device's own port
     bool usb = false;  // --usb: USB instead of the settings file
     wxString language; // --lang: texts in this language; English otherwise
     bool verbose = false;

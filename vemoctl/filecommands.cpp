@@ -1,16 +1,17 @@
 // vemoctl params save FILE / params load FILE: the program's parameter files.
-#include <memory>
 #include <wx/translation.h>
 
 #include "commands.h"
 #include "console.h"
 #include "params/parameterfile.h"
-#include "device/vemo/box.h"
+#include "devicelink.h"
 
 namespace {
 
-std::unique_ptr<Vemo::Box> OpenBox(const GlobalOptions& options) {
-    return std::make_unique<Vemo::Box>(options.Settings().CreateConnection());
+// Found and opened as the program does, so the head's rules (the order of
+// the levels, the outputs) hold exactly as in the main window.
+void OpenForParameters(DeviceSession& session, const GlobalOptions& options) {
+    OpenSession(session, options.Settings(), DeviceSession::Live::Off);
 }
 
 wxString Summary() {
@@ -23,12 +24,9 @@ void Describe(wxCmdLineParser& parser) {
 }
 
 int Save(const GlobalOptions& options, const wxString& path) {
-    Console::Progress progress;
-    progress.Say(_("Reading the parameters..."));
-    std::unique_ptr<Vemo::Box> box = OpenBox(options);
-    const OpParameters parameters = box->ReadOpParameters();
-    progress.Clear();
-    ParameterFile::Save(path, parameters);
+    DeviceSession session;
+    OpenForParameters(session, options);
+    ParameterFile::Save(path, session.ChannelParameters());
     return kExitOk;
 }
 
@@ -36,9 +34,11 @@ int Load(const GlobalOptions& options, const wxString& path) {
     // The whole file is accepted before the device is even opened, so a
     // rejected file leaves the device untouched.
     const OpParameters parameters = ParameterFile::Load(path);
+    DeviceSession session;
+    OpenForParameters(session, options);
     Console::Progress progress;
     progress.Say(_("Writing the parameters..."));
-    OpenBox(options)->WriteOpParameters(parameters);
+    session.WriteChannelParameters(parameters);
     return kExitOk;
 }
 

@@ -6,15 +6,15 @@
 #include "console.h"
 #include "json.h"
 #include "session/parameteraccess.h"
+#include "devicelink.h"
 #include "device/vemo/box.h"
 
 namespace {
 
-// The device object on one connection, without the live data the session
-// switches on: reading and writing parameters needs none.
-std::unique_ptr<Vemo::Box> OpenBox(const GlobalOptions& options, Console::Progress& progress) {
-    progress.Say(_("Reading the parameters..."));
-    return std::make_unique<Vemo::Box>(options.Settings().CreateConnection());
+// The device found and opened as the program does, without the live data:
+// reading and writing parameters needs none.
+void OpenForParameters(DeviceSession& session, const GlobalOptions& options) {
+    OpenSession(session, options.Settings(), DeviceSession::Live::Off);
 }
 
 wxArrayString Arguments(const wxCmdLineParser& parser) {
@@ -33,15 +33,14 @@ void DescribeGet(wxCmdLineParser& parser) {
 }
 
 int RunGet(const GlobalOptions& options, const wxCmdLineParser& parser) {
-    Console::Progress progress;
-    std::unique_ptr<Vemo::Box> box = OpenBox(options, progress);
-    const ParameterAccess access(*box);
+    DeviceSession session;
+    OpenForParameters(session, options);
+    const ParameterAccess access(session);
     wxString text;
     for (const wxString& name : Arguments(parser)) {
         const ParameterAccess::Entry entry = access.Get(name.utf8_string());
         text << wxString::FromUTF8(entry.name) << "=" << entry.value << "\n";
     }
-    progress.Clear();
     Console::Out(text);
     return kExitOk;
 }
@@ -59,12 +58,13 @@ int RunSet(const GlobalOptions& options, const wxCmdLineParser& parser) {
     for (const wxString& assignment : assignments)
         if (!assignment.Contains("=") || assignment.StartsWith("="))
             throw UsageError(wxString::Format(_("Expected NAME=VALUE: %s"), assignment));
-    Console::Progress progress;
-    std::unique_ptr<Vemo::Box> box = OpenBox(options, progress);
-    ParameterAccess access(*box);
+    DeviceSession session;
+    OpenForParameters(session, options);
+    ParameterAccess access(session);
     // Every value is checked before the first is sent.
     for (const wxString& assignment : assignments)
         access.Set(assignment.BeforeFirst('=').utf8_string(), assignment.AfterFirst('='));
+    Console::Progress progress;
     progress.Say(_("Writing the parameters..."));
     access.Apply();
     return kExitOk;
@@ -96,8 +96,8 @@ wxString EntriesJson(const std::vector<ParameterAccess::Entry>& entries) {
     return text + "}";
 }
 
-wxString ShowText(const Vemo::Box& box, const ParameterAccess& access) {
-    const Vemo::SystemParameters& system = *box.GetSystemParameters();
+wxString ShowText(const DeviceSession& session, const ParameterAccess& access) {
+    const Vemo::SystemParameters& system = session.SystemParameters();
     wxString text;
     text << _("Device: ") << system.description << "\n"
          << _("Detector: ") << system.detectorDescription << "\n"
@@ -108,13 +108,13 @@ wxString ShowText(const Vemo::Box& box, const ParameterAccess& access) {
     return text;
 }
 
-wxString ShowJson(const Vemo::Box& box, const ParameterAccess& access) {
-    const Vemo::SystemParameters& system = *box.GetSystemParameters();
+wxString ShowJson(const DeviceSession& session, const ParameterAccess& access) {
+    const Vemo::SystemParameters& system = session.SystemParameters();
     wxString text;
     text << "{\"device\": {\"description\": " << JsonString(system.description)
          << ", \"detector\": " << JsonString(system.detectorDescription)
          << wxString::Format(", \"firmwareVersion\": %d, \"serialNumber\": %d, \"detectorType\": %d},\n",
-                             box.GetFirmwareVersion(), box.GetSerialNumber(), system.detectorType)
+                             session.FirmwareVersion(), session.Device()->GetSerialNumber(), system.detectorType)
          << " \"system\": " << EntriesJson(access.SystemEntries()) << ",\n"
          << " \"operational\": {\"A\": " << EntriesJson(access.ChannelEntries(0))
          << ", \"B\": " << EntriesJson(access.ChannelEntries(1)) << "}}\n";
@@ -122,11 +122,10 @@ wxString ShowJson(const Vemo::Box& box, const ParameterAccess& access) {
 }
 
 int RunShow(const GlobalOptions& options, const wxCmdLineParser& parser) {
-    Console::Progress progress;
-    std::unique_ptr<Vemo::Box> box = OpenBox(options, progress);
-    const ParameterAccess access(*box);
-    progress.Clear();
-    Console::Out(parser.Found("json") ? ShowJson(*box, access) : ShowText(*box, access));
+    DeviceSession session;
+    OpenForParameters(session, options);
+    const ParameterAccess access(session);
+    Console::Out(parser.Found("json") ? ShowJson(session, access) : ShowText(session, access));
     return kExitOk;
 }
 

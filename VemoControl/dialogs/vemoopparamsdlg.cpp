@@ -11,8 +11,7 @@
 
 #include "mainframe/paramslayout.h"
 #include "device/channelfields.h"
-#include "validators/doublevalidator.h"
-#include "validators/numericvalidator.h"
+#include "validators/limitvalidators.h"
 
 namespace {
 
@@ -23,10 +22,9 @@ const ChannelField& Field(const char* fileName) {
     throw std::logic_error(std::string("no channel field ") + fileName);
 }
 
-NumericValidator<int> WholeValidator(const char* fileName, int revision, OpParameters::Channel& channel) {
+NumericValidator<int> FieldValidator(const char* fileName, int revision, OpParameters::Channel& channel) {
     const ChannelField& field = Field(fileName);
-    const ValueRange range = RangeAt(field, revision);
-    return NumericValidator<int>(static_cast<long>(range.min), static_cast<long>(range.max), &(channel.*field.number));
+    return WholeValidator(field.limit, revision, &(channel.*field.number));
 }
 
 }  // namespace
@@ -61,17 +59,16 @@ void VemoOpParamsDlg::BindChannelFields(OpParameters& parameters, int revision) 
     const ChannelField& bkg = Field("bkg");
     for (int channel = 0; channel < 2; ++channel) {
         OpParameters::Channel& p = parameters[channel];
-        const ValueRange bkgRange = RangeAt(bkg, revision);
-        row_[channel].bkg->SetValidator(DoubleValidator(bkgRange.min, bkgRange.max, &(p.*bkg.real), L"%1.2lf"));
-        row_[channel].smooth->SetValidator(WholeValidator("smooth", revision, p));
-        row_[channel].range->SetValidator(WholeValidator("range", revision, p));
+        row_[channel].bkg->SetValidator(RealValidator(bkg.limit, revision, &(p.*bkg.real)));
+        row_[channel].smooth->SetValidator(FieldValidator("smooth", revision, p));
+        row_[channel].range->SetValidator(FieldValidator("range", revision, p));
     }
 }
 
 void VemoOpParamsDlg::BindLevels(OpParameters& parameters) {
     for (int channel = 0; channel < 2; ++channel) {
-        row_[channel].lowerLevel->SetValidator(WholeValidator("lowerLevel", 0, parameters[channel]));
-        row_[channel].upperLevel->SetValidator(WholeValidator("upperLevel", 0, parameters[channel]));
+        row_[channel].lowerLevel->SetValidator(FieldValidator("lowerLevel", 0, parameters[channel]));
+        row_[channel].upperLevel->SetValidator(FieldValidator("upperLevel", 0, parameters[channel]));
     }
 }
 

@@ -7,15 +7,19 @@
 #include <wx/textctrl.h>
 #include <wx/valgen.h>
 
-#include "dialogs/ipv4check.h"
+#include "device/vemo/detectorkind.h"
+#include "device/vemo/systemfields.h"
 #include "device/vemo/systemparameters.h"
-#include "validators/doublevalidator.h"
-#include "validators/numericvalidator.h"
+#include "validators/limitvalidators.h"
 
 namespace {
 
-// A prep probe has neither a high voltage nor an integral channel.
-constexpr int kTypeWithoutVoltage = 3;
+// No firmware release has moved a system field's limit.
+constexpr int32_t kAnyVersion = 0;
+
+const FieldLimit& LimitOf(const char* name) {
+    return *Vemo::SystemFieldNamed(name).limit;
+}
 
 }  // namespace
 
@@ -29,38 +33,37 @@ VemoSystemParametersDlg::VemoSystemParametersDlg(wxWindow* parent, Vemo::SystemP
     SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
     ipAddress_->SetValidator(wxGenericValidator(&ipAddressText_));
     netmask_->SetValidator(wxGenericValidator(&netmaskText_));
-    ipPort_->SetValidator(NumericValidator<int>(1, 65535, &parameters->ipPort));
+    ipPort_->SetValidator(WholeValidator(LimitOf("IPPORT"), kAnyVersion, &parameters->ipPort));
     dhcp_->SetValidator(wxGenericValidator(&parameters->dhcp));
-    const bool withVoltage = detectorType != kTypeWithoutVoltage;
+    const bool withVoltage = Vemo::DetectorKindOf(detectorType).highVoltage;
     voltageLabel_->Show(withVoltage);
     voltage_->Show(withVoltage);
     integralLevelLabel_->Show(withVoltage);
     integralLevel_->Show(withVoltage);
     if (withVoltage) {
-        voltage_->SetValidator(DoubleValidator(0, 1200.0, &parameters->highVoltage, L"%1.1lf"));
-        integralLevel_->SetValidator(NumericValidator<int>(5, 2000, &parameters->integralLowerLevel));
+        voltage_->SetValidator(RealValidator(LimitOf("DETVOLT"), kAnyVersion, &parameters->highVoltage));
+        integralLevel_->SetValidator(WholeValidator(LimitOf("LLCHI"), kAnyVersion, &parameters->integralLowerLevel));
     }
-    deadTime_->SetValidator(DoubleValidator(0, 100.0, &parameters->deadTime, L"%1.3lf"));
+    deadTime_->SetValidator(RealValidator(LimitOf("DEADTIME"), kAnyVersion, &parameters->deadTime));
     okButton_->SetDefault();
     Fit();
 }
 
 VemoSystemParametersDlg::~VemoSystemParametersDlg() = default;
 
-bool VemoSystemParametersDlg::CheckAddress(wxTextCtrl* field) {
-    if (IsIPv4Address(field->GetValue()))
+bool VemoSystemParametersDlg::CheckAddress(wxTextCtrl* field, const char* name) {
+    const wxString message = Vemo::CheckSystemValue(Vemo::SystemFieldNamed(name), kAnyVersion, field->GetValue());
+    if (message.empty())
         return true;
     field->SetFocus();
-    wxMessageBox(_("Invalid IP address\n\nPlease enter an address in the form bbb.bbb.bbb.bbb, where bbb must be "
-                   "in range 0..255"),
-                 wxT("Message"), wxOK | wxCENTRE, this);
+    wxMessageBox(message, wxT("Message"), wxOK | wxCENTRE, this);
     return false;
 }
 
 bool VemoSystemParametersDlg::Validate() {
     if (!VemoSystemParametersDlgGUI::Validate())
         return false;
-    return CheckAddress(ipAddress_) && CheckAddress(netmask_);
+    return CheckAddress(ipAddress_, "IP") && CheckAddress(netmask_, "NETMASK");
 }
 
 bool VemoSystemParametersDlg::TransferDataFromWindow() {

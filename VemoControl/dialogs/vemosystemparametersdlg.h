@@ -20,7 +20,7 @@ public:
     bool TransferDataFromWindow() override;
 
 private:
-    bool CheckAddress(wxTextCtrl* field);
+    bool CheckAddress(wxTextCtrl* field, const char* name);
 
     Vemo::SystemParameters* parameters_;
     wxString ipAddressText_;  // the address fields' working copies

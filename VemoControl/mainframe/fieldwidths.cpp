@@ -18,7 +18,7 @@ wxString DigitTemplate(double maximum, int decimals) {
 wxString WidestValueTemplate(const ChannelField& field) {
     const int decimals = field.kind == ChannelFieldKind::Scaled ? 2 : 0;
     wxString widest;
-    for (double limit : {field.min.before, field.min.from, field.max.before, field.max.from}) {
+    for (double limit : {field.limit.min.before, field.limit.min.from, field.limit.max.before, field.limit.max.from}) {
         const wxString text = DigitTemplate(limit, decimals);
         if (text.length() > widest.length())
             widest = text;

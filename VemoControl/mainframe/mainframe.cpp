@@ -151,11 +151,8 @@ void MainFrame::RefreshDeviceState() {
 }
 
 void MainFrame::UpdateParamsDisplay(const OpParameters& parameters) {
-    OpParameters shown = parameters;
+    const OpParameters& shown = parameters;
     const ParamsLayout layout = ParamsLayoutFor(session_.DetectorType());
-    if (layout.bothCurves)
-        shown[0].enable = shown[1].enable = true;
-    session_.SetChannelParameters(shown);
 
     energyHeader_->Show(layout.showEnergy);
     dotsHeader_->Show(layout.showEnergy);

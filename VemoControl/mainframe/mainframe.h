@@ -58,6 +58,8 @@ public:
     // values and sends them; true when a device took them.
     void SaveParameters(const wxString& path);
     bool LoadParameters(const wxString& path);
+    // Through the session; the panel shows what the session took.
+    void WriteChannelParameters(const OpParameters& parameters);
 
     // Closes as the close box does when nobody is there to answer (a
     // signal): open boxes and dialogs end as cancelled first.

@@ -8,7 +8,7 @@
 #include "dialogs/vemosystemparametersdlg.h"
 #include "mainframe/mainframe.h"
 #include "params/parameterfile.h"
-#include "device/vemo/box.h"
+#include "device/vemo/systemparameters.h"
 #include "util/programnames.h"
 #include "util/rootfolder.h"
 
@@ -26,27 +26,35 @@ void MainFrame::BindParameterCommands() {
 }
 
 void MainFrame::OnSystemParameters(wxCommandEvent&) {
-    Vemo::Box* device = session_.Device();
-    if (!device)
+    if (!session_.IsConnected())
         return;
-    Vemo::SystemParameters parameters = *device->GetSystemParameters();
+    Vemo::SystemParameters parameters = session_.SystemParameters();
     VemoSystemParametersDlg dialog(this, &parameters, parameters.detectorType);
     if (dialog.ShowModal() != wxID_OK)
         return;
-    device->WriteSystemParameters(parameters);
-    session_.SetDeadTime(parameters.deadTime * 1e-6);
+    session_.WriteSystemParameters(parameters);
 }
 
 void MainFrame::OnChangeParameters(wxCommandEvent&) {
-    Vemo::Box* device = session_.Device();
-    if (!device)
+    if (!session_.IsConnected())
         return;
     OpParameters parameters = session_.ChannelParameters();
-    VemoOpParamsDlg dialog(this, &parameters, session_.DetectorType(), device->GetFirmwareVersion());
+    VemoOpParamsDlg dialog(this, &parameters, session_.DetectorType(), session_.FirmwareVersion());
     if (dialog.ShowModal() != wxID_OK)
         return;
-    UpdateParamsDisplay(parameters);
-    device->WriteOpParameters(parameters);
+    WriteChannelParameters(parameters);
+}
+
+void MainFrame::WriteChannelParameters(const OpParameters& parameters) {
+    // The panel shows what was taken even when the write fails part way: the
+    // values sent before the failure are in force on the device.
+    try {
+        session_.WriteChannelParameters(parameters);
+    } catch (...) {
+        UpdateParamsDisplay(session_.ChannelParameters());
+        throw;
+    }
+    UpdateParamsDisplay(session_.ChannelParameters());
 }
 
 wxString MainFrame::ChooseParameterFile(bool save) {
@@ -71,11 +79,9 @@ bool MainFrame::LoadParameters(const wxString& path) {
     // Load throws before anything is shown or sent when the file is not
     // accepted as a whole.
     const OpParameters parameters = ParameterFile::Load(path);
-    UpdateParamsDisplay(parameters);
-    Vemo::Box* device = session_.Device();
-    if (!device)
+    if (!session_.IsConnected())
         return false;
-    device->WriteOpParameters(parameters);
+    WriteChannelParameters(parameters);
     return true;
 }
 

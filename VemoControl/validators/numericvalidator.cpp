@@ -4,7 +4,7 @@
 #include <wx/event.h>
 #include <wx/textctrl.h>
 
-#include "validators/numbercheck.h"
+#include "util/numbercheck.h"
 #include "validators/validationmessage.h"
 
 NumericValidatorBase::NumericValidatorBase(long minimum, long maximum) : minimum_(minimum), maximum_(maximum) {

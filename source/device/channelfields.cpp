@@ -7,26 +7,21 @@ namespace {
 using C = OpParameters::Channel;
 constexpr const char* kChannelLetter[2] = {"A", "B"};
 
-VersionedLimit Fixed(double limit) {
-    return VersionedLimit{limit, 0, 0.0};
-}
 
 ChannelField Output(const char* stem, const char* fileName, bool C::*member) {
-    ChannelField f{stem, fileName, ChannelFieldKind::Output, 1.0, Fixed(0), Fixed(1)};
+    ChannelField f{stem, fileName, ChannelFieldKind::Output, 1.0, FixedLimit(0, 1)};
     f.flag = member;
     return f;
 }
 
-ChannelField Number(const char* stem, const char* fileName, int32_t C::*member, VersionedLimit min,
-                    VersionedLimit max) {
-    ChannelField f{stem, fileName, ChannelFieldKind::Number, 1.0, min, max};
+ChannelField Number(const char* stem, const char* fileName, int32_t C::*member, FieldLimit limit) {
+    ChannelField f{stem, fileName, ChannelFieldKind::Number, 1.0, limit};
     f.number = member;
     return f;
 }
 
-ChannelField Scaled(const char* stem, const char* fileName, double C::*member, double scale,
-                    VersionedLimit min, VersionedLimit max) {
-    ChannelField f{stem, fileName, ChannelFieldKind::Scaled, scale, min, max};
+ChannelField Scaled(const char* stem, const char* fileName, double C::*member, double scale, FieldLimit limit) {
+    ChannelField f{stem, fileName, ChannelFieldKind::Scaled, scale, limit};
     f.real = member;
     return f;
 }
@@ -34,12 +29,13 @@ ChannelField Scaled(const char* stem, const char* fileName, double C::*member, d
 std::vector<ChannelField> BuildTable() {
     return {
         Output("ANOUTCH", "enable", &C::enable),
-        Number("LLCH", "lowerLevel", &C::lowerLevel, Fixed(0), Fixed(2000)),
-        Number("ULCH", "upperLevel", &C::upperLevel, Fixed(0), Fixed(2000)),
-        Scaled("BKGCH", "bkg", &C::bkg, Scale::kBackground, Fixed(0), Fixed(100.0)),
+        Number("LLCH", "lowerLevel", &C::lowerLevel, FixedLimit(0, 2000)),
+        Number("ULCH", "upperLevel", &C::upperLevel, FixedLimit(0, 2000)),
+        Scaled("BKGCH", "bkg", &C::bkg, Scale::kBackground, FixedLimit(0, 100.0, L"%1.2lf")),
         // 2.23 allowed longer smoothing, 2.24 allowed switching it off.
-        Number("SMOOTHCH", "smooth", &C::smooth, VersionedLimit{1, 224, 0}, VersionedLimit{10, 223, 99}),
-        Number("RANGECH", "range", &C::range, Fixed(100), VersionedLimit{1000000, 225, 10000000}),
+        Number("SMOOTHCH", "smooth", &C::smooth, FieldLimit{VersionedLimit{1, 224, 0}, VersionedLimit{10, 223, 99}}),
+        Number("RANGECH", "range", &C::range,
+               FieldLimit{VersionedLimit{100, 0, 0}, VersionedLimit{1000000, 225, 10000000}}),
     };
 }
 
@@ -81,7 +77,7 @@ void FromDevice(const ChannelField& field, int32_t value, OpParameters::Channel&
 }
 
 ValueRange RangeAt(const ChannelField& field, int32_t version) {
-    return ValueRange{field.min.At(version), field.max.At(version)};
+    return field.limit.At(version);
 }
 
 std::vector<ChannelWrite> ChannelWrites(const OpParameters& parameters) {

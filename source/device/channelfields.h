@@ -4,26 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "device/fieldlimit.h"
 #include "device/opparameters.h"
 
 // The six settings of a counting channel as rows: the device model, the
 // parameter files, the operational dialog and the report all walk this one
 // table, so a new channel setting is one row.
-
-// A limit that a firmware release may have moved: `before` below
-// fromVersion (x 100), `from` from it on; fromVersion 0 means it never moved.
-struct VersionedLimit {
-    double before = 0.0;
-    int32_t fromVersion = 0;
-    double from = 0.0;
-
-    double At(int32_t version) const { return fromVersion != 0 && version >= fromVersion ? from : before; }
-};
-
-struct ValueRange {
-    double min;
-    double max;
-};
 
 enum class ChannelFieldKind {
     Output,  // the enable flag: non-zero means on; on the wire an analog output code
@@ -36,8 +22,7 @@ struct ChannelField {
     const char* fileName;  // element name in a parameter file
     ChannelFieldKind kind;
     double scale;          // Scaled only; the parameter file keeps the device value
-    VersionedLimit min;    // what the user may set, in the record's units
-    VersionedLimit max;
+    FieldLimit limit;      // what the user may set, in the record's units
     bool OpParameters::Channel::*flag = nullptr;
     int32_t OpParameters::Channel::*number = nullptr;
     double OpParameters::Channel::*real = nullptr;

@@ -1,11 +1,13 @@
 #include "session/devicesession.h"
 
 #include <chrono>
+#include <stdexcept>
 #include <thread>
 
 #include "connect/commsettings.h"
 #include "device/vemo/actualdata.h"
 #include "device/vemo/box.h"
+#include "device/vemo/detectorkind.h"
 #include "device/vemo/systemparameters.h"
 #include "util/log.h"
 
@@ -30,15 +32,17 @@ DeviceSession::DeviceSession() = default;
 
 DeviceSession::~DeviceSession() = default;
 
-void DeviceSession::Connect(const CommSettings& settings) {
+void DeviceSession::Connect(const CommSettings& settings, Live live) {
     std::this_thread::sleep_for(std::chrono::milliseconds(kReconnectPauseMs));
     try {
         Drop();
         device_ = std::make_unique<Vemo::Box>(settings.CreateConnection());
         const LiveDataDropped dropped(*device_);
         device_->ReadFirmwareVersion();
-        device_->SetDiag(1);
-        device_->SetSR(10);
+        if (live == Live::On) {
+            device_->SetDiag(1);
+            device_->SetSR(10);
+        }
         RefreshState();
         // Logged under the main window's name: log readers look for it there.
         VEMO_LOG("mainframe", "MainFrame::InitDevices")("Detector found: %s",
@@ -57,7 +61,47 @@ void DeviceSession::RefreshState() {
     detectorType_ = device_->GetDetectorType();
     const Vemo::SystemParameters* parameters = device_->GetSystemParameters();
     deadTime_ = parameters ? parameters->deadTime * 1e-6 : 0.0;
-    params_ = device_->ReadOpParameters();
+    params_ = Vemo::WithFixedOutputs(Vemo::DetectorKindOf(detectorType_), device_->ReadOpParameters());
+}
+
+Vemo::Box& DeviceSession::RequireDevice() const {
+    if (!device_)
+        throw std::logic_error("no device in the session");
+    return *device_;
+}
+
+int32_t DeviceSession::FirmwareVersion() const {
+    return RequireDevice().GetFirmwareVersion();
+}
+
+const Vemo::SystemParameters& DeviceSession::SystemParameters() const {
+    return *RequireDevice().GetSystemParameters();
+}
+
+void DeviceSession::WriteSystemParameters(const Vemo::SystemParameters& parameters) {
+    RequireDevice().WriteSystemParameters(parameters);
+    deadTime_ = SystemParameters().deadTime * 1e-6;
+}
+
+void DeviceSession::WriteChannelParameters(const OpParameters& parameters) {
+    Vemo::Box& device = RequireDevice();
+    params_ = Vemo::WithFixedOutputs(Vemo::DetectorKindOf(detectorType_), parameters);
+    device.WriteOpParameters(params_);
+}
+
+void DeviceSession::WriteBackground(double channelA, double channelB) {
+    OpParameters parameters = params_;
+    parameters[0].bkg = channelA;
+    parameters[1].bkg = channelB;
+    WriteChannelParameters(parameters);
+}
+
+void DeviceSession::SetHighVoltage(double volts) {
+    RequireDevice().SetHighVoltage(volts);
+}
+
+void DeviceSession::SaveSettings() {
+    RequireDevice().SaveSettings();
 }
 
 void DeviceSession::InitDevice() {

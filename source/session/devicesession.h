@@ -12,6 +12,7 @@
 struct CommSettings;
 namespace Vemo {
 class Box;
+struct SystemParameters;
 }
 
 // The device session: the connected device and what is live about it. It
@@ -47,6 +48,10 @@ public:
         std::optional<Rates> rates;
     };
 
+    // Whether the device sends live data: the desktop program and the live
+    // commands want it; reading and writing parameters needs none.
+    enum class Live { On, Off };
+
     DeviceSession();
     ~DeviceSession();
 
@@ -55,12 +60,29 @@ public:
     // the firmware and FPGA revisions, switches diagnostics and live data on,
     // reads the parameters and logs the detector. Any previous device is
     // dropped first. On failure the device is dropped and the exception goes on.
-    void Connect(const CommSettings& settings);
+    void Connect(const CommSettings& settings, Live live = Live::On);
     // Re-reads the system and operational parameters; takes the detector
     // type, the dead time and the channel parameters from them.
     void RefreshState();
     // "!INIT", live data on again, and the state re-read.
     void InitDevice();
+
+    // Writes. Each throws without a device; a device error goes on to the
+    // caller (the values sent before it are in force), the device stays.
+    //
+    // Sends the changed system parameters with their "SAVE"; the rates use
+    // the new dead time from then on.
+    void WriteSystemParameters(const Vemo::SystemParameters& parameters);
+    // Takes the channel parameters (with the head's rules, see
+    // ChannelParameters) for the rates and the display, then sends every
+    // value with "SAVE" 2 and 4. They stay taken when the write fails.
+    void WriteChannelParameters(const OpParameters& parameters);
+    // The background of both channels (counts per second), written as above.
+    void WriteBackground(double channelA, double channelB);
+    // DETVOLT only, not saved: the calibration steps through voltages.
+    void SetHighVoltage(double volts);
+    // "SAVE" 2 and 4: what was set is kept over a restart.
+    void SaveSettings();
     // One live tick. Without a device it does nothing. On a failure the
     // device is dropped and the exception goes on.
     TickResult Tick();
@@ -71,15 +93,19 @@ public:
     bool IsConnected() const { return device_ != nullptr; }
     Vemo::Box* Device() const { return device_.get(); }
     int DetectorType() const { return detectorType_; }
+    int32_t FirmwareVersion() const;
+    // The device's system parameters as last read or written; throws without a device.
+    const Vemo::SystemParameters& SystemParameters() const;
     double DeadTime() const { return deadTime_; }  // seconds
-    void SetDeadTime(double seconds) { deadTime_ = seconds; }
-    // The channel parameters the rates are computed with (smoothing, background).
+    // The channel parameters the rates are computed with (smoothing,
+    // background) and that the program shows and saves: on heads whose two
+    // outputs are always on, both channels are enabled whatever the device said.
     const OpParameters& ChannelParameters() const { return params_; }
-    void SetChannelParameters(const OpParameters& parameters) { params_ = parameters; }
     // Forgets the last records and rates: a new measurement starts.
     void ResetLive();
 
 private:
+    Vemo::Box& RequireDevice() const;
     Rates ComputeRates(const CountRing::Sums& perSecond, int32_t status);
 
     std::unique_ptr<Vemo::Box> device_;

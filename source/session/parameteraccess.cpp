@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <wx/translation.h>
 
 #include "device/channelfields.h"
 #include "device/scaling.h"
-#include "device/vemo/box.h"
 #include "device/vemo/systemfields.h"
+#include "session/devicesession.h"
+#include "util/numbercheck.h"
 #include "util/wruntimeerror.h"
 
 namespace {
@@ -35,13 +37,6 @@ const ChannelField* FindChannelField(const std::string& name, int* channel) {
     return nullptr;
 }
 
-const Vemo::SystemField* FindSystemField(const std::string& name) {
-    for (const Vemo::SystemField& field : Vemo::SystemFields())
-        if (name == field.name)
-            return &field;
-    return nullptr;
-}
-
 [[noreturn]] void ThrowUnknown(const std::string& name) {
     throw wruntime_error(wxString::Format(_("Unknown parameter: %s"), wxString::FromUTF8(name)));
 }
@@ -50,11 +45,24 @@ const Vemo::SystemField* FindSystemField(const std::string& name) {
     throw wruntime_error(wxString::Format(_("Invalid value for %s: %s"), wxString::FromUTF8(name), value));
 }
 
+// The dialogs' own message, named: on a command line several values may be wrong.
+void Refuse(const std::string& name, const wxString& message) {
+    if (!message.empty())
+        throw wruntime_error(wxString::FromUTF8(name) + ": " + message);
+}
+
+// Numbers as the dialogs read them (strtol and strtod rules, the whole text).
 double ParseNumber(const std::string& name, const wxString& text, bool whole) {
-    double value = 0;
-    if (!text.ToCDouble(&value) || !std::isfinite(value) || (whole && value != std::floor(value)))
+    if (whole) {
+        const std::optional<long> value = NumberCheck::ParseWhole(text, true);
+        if (!value)
+            ThrowInvalid(name, text);
+        return static_cast<double>(*value);
+    }
+    const std::optional<double> value = NumberCheck::ParseReal(text, true, '.');
+    if (!value || !std::isfinite(*value))
         ThrowInvalid(name, text);
-    return value;
+    return *value;
 }
 
 int32_t ParseWhole(const std::string& name, const wxString& text) {
@@ -128,25 +136,27 @@ wxString ChannelValue(const ChannelField& field, const OpParameters::Channel& ch
 
 }  // namespace
 
-ParameterAccess::ParameterAccess(Vemo::Box& box) : box_(box) {
-    box_.ReadFirmwareVersion();  // the version the model's writes are gated by
-    box_.ReadSystemParameters();
-    system_ = *box_.GetSystemParameters();
-    channels_ = box_.ReadOpParameters();
-}
+ParameterAccess::ParameterAccess(DeviceSession& session)
+    : session_(session),
+      version_(session.FirmwareVersion()),
+      system_(session.SystemParameters()),
+      channels_(session.ChannelParameters()) {}
 
 ParameterAccess::Entry ParameterAccess::Get(const std::string& name) const {
     const std::string upper = Upper(name);
     int channel = 0;
     if (const ChannelField* field = FindChannelField(upper, &channel))
         return Entry{upper, ChannelValue(*field, channels_[channel]), false};
-    const Vemo::SystemField* field = FindSystemField(upper);
+    const Vemo::SystemField* field = Vemo::FindSystemField(upper);
     if (!field)
         ThrowUnknown(upper);
-    if (!field->gate.Open(box_.GetFirmwareVersion(), system_.detectorType))
+    const int32_t version = version_;
+    if (!field->gate.Open(version, system_.detectorType))
         throw wruntime_error(wxString::Format(_("Parameter %s is not offered by firmware %d.%02d."),
-                                              wxString::FromUTF8(upper), box_.GetFirmwareVersion() / 100,
-                                              box_.GetFirmwareVersion() % 100));
+                                              wxString::FromUTF8(upper), version / 100, version % 100));
+    if (!Vemo::OfferedToUser(*field, version, system_.detectorType))
+        throw wruntime_error(wxString::Format(_("Parameter %s is not offered by the detector head (type %d)."),
+                                              wxString::FromUTF8(upper), system_.detectorType));
     return Entry{upper, SystemValue(*field, system_), IsText(*field)};
 }
 
@@ -154,11 +164,8 @@ void ParameterAccess::Set(const std::string& name, const wxString& value) {
     const std::string upper = Upper(name);
     int channel = 0;
     if (const ChannelField* field = FindChannelField(upper, &channel)) {
-        const ValueRange range = RangeAt(*field, box_.GetFirmwareVersion());
+        Refuse(upper, CheckFieldValue(field->limit, version_, value));
         const double number = ParseNumber(upper, value, field->kind != ChannelFieldKind::Scaled);
-        if (number < range.min || number > range.max)
-            throw wruntime_error(wxString::Format(_("%s must be in range %s..%s."), wxString::FromUTF8(upper),
-                                                  Number(range.min), Number(range.max)));
         OpParameters::Channel& c = channels_[channel];
         if (field->kind == ChannelFieldKind::Output)
             c.*field->flag = number != 0;
@@ -170,18 +177,19 @@ void ParameterAccess::Set(const std::string& name, const wxString& value) {
         return;
     }
     Get(upper);  // refuses what the model lacks or the firmware does not offer
-    const Vemo::SystemField& field = *FindSystemField(upper);
+    const Vemo::SystemField& field = *Vemo::FindSystemField(upper);
     if (field.access == Vemo::FieldAccess::ReadOnly)
         throw wruntime_error(wxString::Format(_("Parameter %s is read-only."), wxString::FromUTF8(upper)));
+    Refuse(upper, Vemo::CheckSystemValue(field, version_, value));
     SetSystemValue(field, value, system_);
     systemChanged_ = true;
 }
 
 void ParameterAccess::Apply() {
     if (systemChanged_)
-        box_.WriteSystemParameters(system_);
+        session_.WriteSystemParameters(system_);
     if (channelsChanged_)
-        box_.WriteOpParameters(channels_);
+        session_.WriteChannelParameters(channels_);
     systemChanged_ = channelsChanged_ = false;
 }
 
@@ -191,7 +199,7 @@ std::vector<ParameterAccess::Entry> ParameterAccess::SystemEntries() const {
         int channel = 0;
         if (FindChannelField(field.name, &channel))
             continue;  // shown with its channel, in the channel's units
-        if (field.gate.Open(box_.GetFirmwareVersion(), system_.detectorType))
+        if (Vemo::OfferedToUser(field, version_, system_.detectorType))
             entries.push_back(Entry{field.name, SystemValue(field, system_), IsText(field)});
     }
     return entries;

@@ -7,9 +7,7 @@
 #include "device/opparameters.h"
 #include "device/vemo/systemparameters.h"
 
-namespace Vemo {
-class Box;
-}
+class DeviceSession;
 
 // The device's parameters by their device names (DETVOLT, BKGCHA, ...), in
 // the device model's units and under its rules: a name the model does not
@@ -24,9 +22,9 @@ public:
         bool text;       // a text value (IP, NETMASK, POLYCORR), not a number
     };
 
-    // Reads the firmware version and the device's system and operational
-    // parameters.
-    explicit ParameterAccess(Vemo::Box& box);
+    // Starts from the parameters the session holds for its device, as the
+    // program's dialogs do.
+    explicit ParameterAccess(DeviceSession& session);
 
     // Throws wruntime_error for a name the model lacks or the firmware does
     // not offer. Names are taken in any case.
@@ -35,8 +33,9 @@ public:
     // Get refuses, a read-only parameter, or a value that is not a number of
     // the parameter's kind or lies outside the range the model allows.
     void Set(const std::string& name, const wxString& value);
-    // Sends what Set took: the system set's changes with their "SAVE", then
-    // the channel settings with "SAVE" 2 and 4, as the dialogs do.
+    // Sends what Set took through the session: the system set's changes with
+    // their "SAVE", then the channel settings with "SAVE" 2 and 4, as the
+    // dialogs do.
     void Apply();
 
     // Every system parameter the firmware offers, in the device's order.
@@ -45,7 +44,8 @@ public:
     std::vector<Entry> ChannelEntries(int channel) const;
 
 private:
-    Vemo::Box& box_;
+    DeviceSession& session_;
+    int32_t version_;
     Vemo::SystemParameters system_;
     OpParameters channels_;
     bool systemChanged_ = false;

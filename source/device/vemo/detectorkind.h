@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "device/opparameters.h"
+
 namespace Vemo {
 
 enum class StripCurves {
@@ -24,11 +26,16 @@ struct DetectorKind {
     bool analogOutputB;       // false: channel B's output is read back as off
     bool pmtSize;             // the description names the PMT size (DETTYPE2)
     bool upperLevelFirst;     // refuses LLCHA above the present ULCHA
+    bool highVoltage;         // has a high-voltage supply and an integral channel
 };
 
 // Types 0 (a head the device does not name) to 4, in that order.
 const std::vector<DetectorKind>& DetectorKinds();
 // The row of a detector type; a type without a row gets type 0's.
 const DetectorKind& DetectorKindOf(int32_t type);
+
+// The channel parameters as the program holds them for a head: where both
+// outputs are always on, both channels count as enabled.
+OpParameters WithFixedOutputs(const DetectorKind& kind, OpParameters parameters);
 
 }  // namespace Vemo

@@ -1,5 +1,9 @@
 #include "device/vemo/systemfields.h"
 
+#include <stdexcept>
+#include <wx/translation.h>
+
+#include "device/ipv4check.h"
 #include "device/scaling.h"
 #include "device/vemo/detectorkind.h"
 
@@ -41,6 +45,19 @@ SystemField Scaled(const char* name, double P::*field, double scale, Gate gate,
     return f;
 }
 
+SystemField Limited(SystemField field, FieldLimit limit) {
+    field.limit = limit;
+    return field;
+}
+SystemField HighVoltageHead(SystemField field) {
+    field.needsHighVoltage = true;
+    return field;
+}
+SystemField Address(SystemField field) {
+    field.ipv4 = true;
+    return field;
+}
+
 SystemField Flag(const char* name, bool P::*field, int32_t save) {
     SystemField f{name, FieldKind::Flag, FieldAccess::ReadWrite, Always(), save};
     f.flag = field;
@@ -59,13 +76,15 @@ std::vector<SystemField> BuildTable() {
     polynomial.polynomial = &P::polynomialCorrection;
     return {
         ReadOnly("NIC", &P::networkInterface),
-        Text("IP", &P::ipAddress, kSaveNetwork),
-        Text("NETMASK", &P::netmask, kSaveNetwork),
-        Number("IPPORT", &P::ipPort, Always(), FieldAccess::ReadWrite, kSaveNetwork),
+        Address(Text("IP", &P::ipAddress, kSaveNetwork)),
+        Address(Text("NETMASK", &P::netmask, kSaveNetwork)),
+        Limited(Number("IPPORT", &P::ipPort, Always(), FieldAccess::ReadWrite, kSaveNetwork), FixedLimit(1, 65535)),
         Flag("DHCP", &P::dhcp, kSaveNetwork),
-        Scaled("DETVOLT", &P::highVoltage, Scale::kHighVoltage, Always()),
-        Scaled("DEADTIME", &P::deadTime, Scale::kDeadTime, Always()),
-        Number("LLCHI", &P::integralLowerLevel, Always()),
+        // The head's supply must never be asked for more than it is built for.
+        HighVoltageHead(Limited(Scaled("DETVOLT", &P::highVoltage, Scale::kHighVoltage, Always()),
+                                FixedLimit(0, 1200.0, L"%1.1lf"))),
+        Limited(Scaled("DEADTIME", &P::deadTime, Scale::kDeadTime, Always()), FixedLimit(0, 100.0, L"%1.3lf")),
+        HighVoltageHead(Limited(Number("LLCHI", &P::integralLowerLevel, Always()), FixedLimit(5, 2000))),
         Number("LLCHI2", &P::integralLowerLevel2, From(187)),
         Number("DETGAIN", &P::detectorGain, From(188)),
         Number("MGAIN", &P::mGain, From(189)),
@@ -94,6 +113,34 @@ std::vector<SystemField> BuildTable() {
 const std::vector<SystemField>& SystemFields() {
     static const std::vector<SystemField> table = BuildTable();
     return table;
+}
+
+const SystemField* FindSystemField(const std::string& name) {
+    for (const SystemField& field : SystemFields())
+        if (name == field.name)
+            return &field;
+    return nullptr;
+}
+
+const SystemField& SystemFieldNamed(const char* name) {
+    if (const SystemField* field = FindSystemField(name))
+        return *field;
+    throw std::logic_error(std::string("no system field ") + name);
+}
+
+bool OfferedToUser(const SystemField& field, int32_t version, int32_t detectorType) {
+    return field.gate.Open(version, detectorType) &&
+           (!field.needsHighVoltage || DetectorKindOf(detectorType).highVoltage);
+}
+
+wxString CheckSystemValue(const SystemField& field, int32_t version, const wxString& text) {
+    if (field.ipv4)
+        return IsIPv4Address(text) ? wxString()
+                                   : _("Invalid IP address\n\nPlease enter an address in the form "
+                                       "bbb.bbb.bbb.bbb, where bbb must be in range 0..255");
+    if (field.limit)
+        return CheckFieldValue(*field.limit, version, text);
+    return wxString();
 }
 
 int32_t DetectorTypeFromDevice(int32_t value) {

@@ -3,9 +3,11 @@
 #include <array>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "device/fieldlimit.h"
 #include "device/vemo/systemparameters.h"
 
 namespace Vemo {
@@ -53,9 +55,26 @@ struct SystemField {
     double SystemParameters::*real = nullptr;
     double scale = 1.0;
     std::array<double, 4> SystemParameters::*polynomial = nullptr;
+    // What the user may set (Number, Scaled); none: any value the device takes.
+    std::optional<FieldLimit> limit = std::nullopt;
+    bool ipv4 = false;              // Text: four numbers 0..255 separated by "."
+    bool needsHighVoltage = false;  // offered only where the head has a high voltage
 };
 
 const std::vector<SystemField>& SystemFields();
+// The row of a device name; nullptr when the table has none.
+const SystemField* FindSystemField(const std::string& name);
+// The row of a name the program itself uses; throws std::logic_error when
+// the table lacks it.
+const SystemField& SystemFieldNamed(const char* name);
+
+// Whether the user is offered the field on this firmware and detector head:
+// its gate is open and, for the high voltage and the integral channel, the
+// head has them.
+bool OfferedToUser(const SystemField& field, int32_t version, int32_t detectorType);
+// Empty when the text is a value the user may set the field to; else the
+// text the system parameters dialog shows for it.
+wxString CheckSystemValue(const SystemField& field, int32_t version, const wxString& text);
 
 // The device value of a detector type answer (DETTYPE).
 int32_t DetectorTypeFromDevice(int32_t value);

@@ -9,19 +9,10 @@
 #include "simprocess.h"
 #include "tempdir.h"
 #include "toolprocess.h"
+#include "vemoctlrun.h"
 #include "wiretap.h"
 
 namespace {
-
-std::vector<std::string> Over(int port, std::vector<std::string> args) {
-    std::vector<std::string> all = {"--host", "127.0.0.1", "--port", std::to_string(port)};
-    all.insert(all.end(), args.begin(), args.end());
-    return all;
-}
-
-ToolResult Vemoctl(const std::vector<std::string>& args) {
-    return RunTool(VEMOCTL_PATH, args);
-}
 
 const std::vector<std::string> kDeviceSet = {
     "--param", "LLCHA=150",  "--param", "ULCHA=900",  "--param", "BKGCHA=1250", "--param", "SMOOTHCHA=4",
@@ -54,15 +45,15 @@ const char kDeviceSetFile[] =
 TEST(VemoctlParams, SavedFileLoadsTheSetBackIntoTheDevice) {
     SimProcess sim(kDeviceSet);
     TempDir tmp;
-    const ToolResult save = Vemoctl(Over(sim.TcpPort(), {"params", "save", tmp / "setup.par"}));
+    const ToolResult save = Vemoctl(OverPort(sim.TcpPort(), {"params", "save", tmp / "setup.par"}));
     ASSERT_EQ(save.code, 0) << save.err;
     EXPECT_EQ(ReadFileText(tmp / "setup.par"), kDeviceSetFile);
 
-    const ToolResult change = Vemoctl(Over(sim.TcpPort(), {"set", "LLCHA=200", "BKGCHA=3", "RANGECHB=5000"}));
+    const ToolResult change = Vemoctl(OverPort(sim.TcpPort(), {"set", "LLCHA=200", "BKGCHA=3", "RANGECHB=5000"}));
     ASSERT_EQ(change.code, 0) << change.err;
     ASSERT_EQ(sim.Control("param LLCHA"), "OK 200");
 
-    const ToolResult load = Vemoctl(Over(sim.TcpPort(), {"params", "load", tmp / "setup.par"}));
+    const ToolResult load = Vemoctl(OverPort(sim.TcpPort(), {"params", "load", tmp / "setup.par"}));
     ASSERT_EQ(load.code, 0) << load.err;
     EXPECT_EQ(sim.Control("param LLCHA"), "OK 150");
     EXPECT_EQ(sim.Control("param BKGCHA"), "OK 1250");
@@ -92,7 +83,7 @@ TEST(VemoctlParams, RejectedFileSendsNothing) {
     for (const Case& c : cases) {
         if (c.text)
             WriteFileText(tmp / c.file, c.text);
-        const ToolResult result = Vemoctl(Over(tap.Port(), {"params", "load", tmp / c.file}));
+        const ToolResult result = Vemoctl(OverPort(tap.Port(), {"params", "load", tmp / c.file}));
         EXPECT_EQ(result.code, 1) << c.file;
         EXPECT_NE(result.err.find(c.err), std::string::npos) << c.file << ": " << result.err;
     }
@@ -107,7 +98,7 @@ TEST(VemoctlParams, LoadedValuesAreSentAsTheFileHasThem) {
     std::string file = kDeviceSetFile;
     file.replace(file.find("<smooth value=\"4\"/>"), 19, "<smooth value=\"500\"/>");
     WriteFileText(tmp / "smooth.par", file);
-    Vemoctl(Over(tap.Port(), {"params", "load", tmp / "smooth.par"}));
+    Vemoctl(OverPort(tap.Port(), {"params", "load", tmp / "smooth.par"}));
     // Outside the dialog's range, but the file is not range-checked: the
     // device decides.
     EXPECT_NE(tap.Sent().find("!SMOOTHCHA 500\n"), std::string::npos) << tap.Sent();

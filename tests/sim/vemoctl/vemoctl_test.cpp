@@ -17,19 +17,10 @@
 #include "simprocess.h"
 #include "tempdir.h"
 #include "toolprocess.h"
+#include "vemoctlrun.h"
 #include "wiretap.h"
 
 namespace {
-
-std::vector<std::string> Tcp(const SimProcess& sim, std::vector<std::string> args) {
-    std::vector<std::string> all = {"--host", "127.0.0.1", "--port", std::to_string(sim.TcpPort())};
-    all.insert(all.end(), args.begin(), args.end());
-    return all;
-}
-
-ToolResult Vemoctl(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {}) {
-    return RunTool(VEMOCTL_PATH, args, env);
-}
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -37,10 +28,6 @@ std::vector<std::string> Lines(const std::string& text) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-std::string Param(SimProcess& sim, const std::string& name) {
-    return sim.Control("param " + name);
 }
 
 const char* const kIdentity =
@@ -112,10 +99,10 @@ TEST(Vemoctl, RefusedNamesAndValuesSendNothing) {
         {{"get", "FOO"}, 1, "Unknown parameter: FOO"},
         {{"set", "DETVOLT=720", "NIC=5"}, 1, "Parameter NIC is read-only."},
         {{"set", "DETVOLT=720", "DETTYPE=1"}, 1, "Parameter DETTYPE is read-only."},
-        {{"set", "DETVOLT=abc"}, 1, "Invalid value for DETVOLT: abc"},
-        {{"set", "DETVOLT=720", "SMOOTHCHA=2.5"}, 1, "Invalid value for SMOOTHCHA: 2.5"},
-        {{"set", "DETVOLT=720", "RANGECHA=50"}, 1, "RANGECHA must be in range 100..10000000."},
-        {{"set", "DETVOLT=720", "BKGCHB=100.01"}, 1, "BKGCHB must be in range 0..100."},
+        {{"set", "DETVOLT=abc"}, 1, "DETVOLT: Not a valid number"},
+        {{"set", "DETVOLT=720", "SMOOTHCHA=2.5"}, 1, "SMOOTHCHA: Not a number"},
+        {{"set", "DETVOLT=720", "RANGECHA=50"}, 1, "RANGECHA: Number must be in range 100..10000000"},
+        {{"set", "DETVOLT=720", "BKGCHB=100.01"}, 1, "BKGCHB: Number must be in range 0.00..100.00"},
         {{"set", "DETVOLT=720", "BASELINE=3"}, 1, "Parameter BASELINE is not offered by firmware 2.42."},
         {{"set", "DETVOLT"}, 2, "Expected NAME=VALUE: DETVOLT"},
         {{"set"}, 2, ""},
@@ -145,7 +132,7 @@ TEST(Vemoctl, VersionGatedNamesFollowTheFirmware) {
     // The old firmware's narrower range for the smoothing.
     const ToolResult smooth = Vemoctl(Tcp(old, {"set", "SMOOTHCHA=11"}));
     EXPECT_EQ(smooth.code, 1);
-    EXPECT_NE(smooth.err.find("SMOOTHCHA must be in range 1..10."), std::string::npos) << smooth.err;
+    EXPECT_NE(smooth.err.find("SMOOTHCHA: Number must be in range 1..10"), std::string::npos) << smooth.err;
 
     SimProcess current;
     const ToolResult offered = Vemoctl(Tcp(current, {"get", "ESCALE", "PTTHRESH"}));

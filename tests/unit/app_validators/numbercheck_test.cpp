@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "dialogs/ipv4check.h"
+#include "device/ipv4check.h"
 #include "mainframe/paramslayout.h"
 #include "device/channelfields.h"
-#include "validators/numbercheck.h"
+#include "util/numbercheck.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "validators/numbercheck.h"
+#include "util/numbercheck.h"
 
 #include <cerrno>
 #include <cmath>

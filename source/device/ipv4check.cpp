@@ -1,10 +1,10 @@
-#include "dialogs/ipv4check.h"
+#include "device/ipv4check.h"
 
 #include <optional>
 #include <wx/arrstr.h>
 #include <wx/tokenzr.h>
 
-#include "validators/numbercheck.h"
+#include "util/numbercheck.h"
 
 bool IsIPv4Address(const wxString& text) {
     // wxTOKEN_RET_EMPTY_ALL keeps the empty parts of "1..2.3" and "1.2.3.".
