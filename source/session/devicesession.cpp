@@ -118,10 +118,8 @@ DeviceSession::TickResult DeviceSession::Tick() {
     if (!device_)
         return result;
     try {
-        if (++tickCount_ >= kWatchdogTicks) {
+        if (watchdog_.Tick())
             device_->KickWatchdog();
-            tickCount_ = 0;
-        }
         Vemo::ActualData record;
         if (!device_->PollActualData(record))
             return result;
@@ -157,5 +155,5 @@ void DeviceSession::ResetLive() {
     counts_.Clear();
     for (RateSmoother& smoothing : smoothing_)
         smoothing.Clear();
-    tickCount_ = 0;
+    watchdog_.Reset();
 }

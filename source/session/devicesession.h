@@ -6,6 +6,7 @@
 
 #include "session/countring.h"
 #include "session/ratesmoother.h"
+#include "session/watchdogcadence.h"
 #include "device/opparameters.h"
 #include "util/noncopyable.h"
 
@@ -29,9 +30,6 @@ public:
     // The live tick's period: with "SR" 10 one record arrives per 0.1 s, so a
     // tick every 50 ms takes each record before the next arrives.
     static constexpr int kTickMs = 50;
-    // The device's host watchdog trips after a few seconds without
-    // "WATCHDOG" 1; once a second keeps it well clear of that.
-    static constexpr int kWatchdogTicks = 20;
     // The device accepts a new connection only a while after the probe's closed.
     static constexpr unsigned kReconnectPauseMs = 500;
 
@@ -109,7 +107,7 @@ private:
     Rates ComputeRates(const CountRing::Sums& perSecond, int32_t status);
 
     std::unique_ptr<Vemo::Box> device_;
-    int tickCount_ = 0;
+    WatchdogCadence watchdog_;
     double deadTime_ = 0.0;
     int detectorType_ = 0;
     OpParameters params_;

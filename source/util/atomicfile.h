@@ -7,7 +7,23 @@
 // full disk never finds it half written: the data goes to a temporary file
 // in the same folder, is flushed to the disk and then renamed over path.
 // On failure the temporary file is removed and path is as it was.
+//
+// The replacement behaves as writing the file in place would: a path that
+// is a symbolic link replaces the file it points to and the link stays; a
+// file the user may not write is refused; the new file keeps the old one's
+// mode, and a file that did not exist gets the mode a new file gets (0666
+// less the umask).
+//
 // Throws std::runtime_error "XML_ERROR_FILE_COULD_NOT_BE_OPENED" when the
-// folder takes no new file (the parameter file's own error name), and
-// wruntime_error when the data cannot be written.
+// file may not be written or the folder takes no new file (the parameter
+// file's own error name), and wruntime_error when the data cannot be written.
 void WriteFileAtomically(const wxString& path, const std::string& contents);
+
+// The system calls that make the replacement durable, for tests that need
+// one of them to fail.
+struct AtomicFileCalls {
+    int (*fsync)(int fd);
+    int (*rename)(const char* from, const char* to);
+};
+// Sets the calls until the returned previous set is restored.
+AtomicFileCalls SetAtomicFileCalls(const AtomicFileCalls& calls);

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <thread>
 
@@ -173,4 +174,47 @@ TEST(DeviceSessionSlowLink, ConnectsAndGoesLiveWhenEveryAnswerIsLate) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(rates) << "no rates within 20 s of connecting";
+}
+
+namespace {
+
+// Ticks until the first rates record or about five seconds.
+std::optional<DeviceSession::Rates> FirstRates(DeviceSession& session) {
+    for (int tick = 0; tick < 100; ++tick) {
+        const DeviceSession::TickResult result = session.Tick();
+        if (result.rates)
+            return result.rates;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+TEST(DeviceSessionReconnect, TheFirstRateOfANewDeviceCarriesNothingOfTheOld) {
+    // Long smoothing on both: a history kept over the reconnect would weigh
+    // the busy device's seconds into the quiet one's first rate.
+    const std::vector<std::string> smoothing = {"--param", "SMOOTHCHA=10", "--param", "BKGCHA=0", "--param",
+                                                "SMOOTHCHB=10", "--param", "BKGCHB=0"};
+    std::vector<std::string> busyArgs = {"--source-rate", "20000", "--seed", "1"};
+    std::vector<std::string> quietArgs = {"--source", "none", "--bkg-rate", "20", "--seed", "2"};
+    busyArgs.insert(busyArgs.end(), smoothing.begin(), smoothing.end());
+    quietArgs.insert(quietArgs.end(), smoothing.begin(), smoothing.end());
+    SimProcess busy(busyArgs);
+    SimProcess quiet(quietArgs);
+    DeviceSession session;
+
+    session.Connect(TcpTo(busy.TcpPort()));
+    double busyRate = 0;
+    for (int second = 0; second < 3; ++second) {
+        const auto rates = FirstRates(session);
+        ASSERT_TRUE(rates);
+        busyRate = rates->channel[0];
+    }
+    session.Connect(TcpTo(quiet.TcpPort()));
+    const auto rates = FirstRates(session);
+    ASSERT_TRUE(rates);
+    const double truth = ParseRates(quiet.Control("rates")).at("cnta");
+    ASSERT_GT(busyRate, 50 * (truth + 1)) << "the two devices must differ clearly";
+    EXPECT_NEAR(rates->channel[0], truth, 5 * std::sqrt(truth) + 3) << "busy device's rate was " << busyRate;
 }
