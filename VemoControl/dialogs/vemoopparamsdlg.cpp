@@ -34,19 +34,14 @@ VemoOpParamsDlg::VemoOpParamsDlg(wxWindow* parent, OpParameters* parameters, int
     BindChannelFields(*parameters, revision);
     const ParamsLayout layout = ParamsLayoutFor(detectorType);
     channelRows_ = layout.channelRows;
-    for (int channel = 0; channel < 2; ++channel)
-        row_[channel].label->SetLabel(ParamsRowLabel(layout, channel));
+    grid_.ShowLayout(layout);
     if (channelRows_) {
         SetUpOutputs(*parameters);
     } else {
         // The enable flags stay as the caller has them: both outputs are on.
         EnableRow(0, true);
         EnableRow(1, true);
-        outputHeader_->Hide();
-        row_[0].output->Hide();
-        row_[1].output->Hide();
     }
-    ShowEnergyWindow(layout.showEnergy);
     if (layout.showEnergy)
         BindLevels(*parameters);
     okButton_->SetDefault();
@@ -59,52 +54,40 @@ void VemoOpParamsDlg::BindChannelFields(OpParameters& parameters, int revision) 
     const ChannelField& bkg = Field("bkg");
     for (int channel = 0; channel < 2; ++channel) {
         OpParameters::Channel& p = parameters[channel];
-        row_[channel].bkg->SetValidator(RealValidator(bkg.limit, revision, &(p.*bkg.real)));
-        row_[channel].smooth->SetValidator(FieldValidator("smooth", revision, p));
-        row_[channel].range->SetValidator(FieldValidator("range", revision, p));
+        grid_.row[channel].bkg->SetValidator(RealValidator(bkg.limit, revision, &(p.*bkg.real)));
+        grid_.row[channel].smooth->SetValidator(FieldValidator("smooth", revision, p));
+        grid_.row[channel].range->SetValidator(FieldValidator("range", revision, p));
     }
 }
 
 void VemoOpParamsDlg::BindLevels(OpParameters& parameters) {
     for (int channel = 0; channel < 2; ++channel) {
-        row_[channel].lowerLevel->SetValidator(FieldValidator("lowerLevel", 0, parameters[channel]));
-        row_[channel].upperLevel->SetValidator(FieldValidator("upperLevel", 0, parameters[channel]));
+        grid_.row[channel].lowerLevel->SetValidator(FieldValidator("lowerLevel", 0, parameters[channel]));
+        grid_.row[channel].upperLevel->SetValidator(FieldValidator("upperLevel", 0, parameters[channel]));
     }
 }
 
 void VemoOpParamsDlg::SetUpOutputs(OpParameters& parameters) {
     for (int channel = 0; channel < 2; ++channel) {
-        wxCheckBox* box = row_[channel].output;
+        wxCheckBox* box = grid_.row[channel].output;
         box->SetValidator(wxGenericValidator(&parameters[channel].enable));
         box->SetValue(parameters[channel].enable);
         box->Bind(wxEVT_CHECKBOX, &VemoOpParamsDlg::OnCheckBox, this);
         EnableRow(channel, parameters[channel].enable);
     }
-    outputHeader_->Show();
     RelabelOutputs();
 }
 
-void VemoOpParamsDlg::ShowEnergyWindow(bool show) {
-    energyHeader_->Show(show);
-    dotsHeader_->Show(show);
-    keVHeader_->Show(show);
-    for (Row& row : row_) {
-        row.lowerLevel->Show(show);
-        row.dots->Show(show);
-        row.upperLevel->Show(show);
-    }
-}
-
 void VemoOpParamsDlg::EnableRow(int channel, bool enable) {
-    row_[channel].smooth->Enable(enable);
-    row_[channel].range->Enable(enable);
+    grid_.row[channel].smooth->Enable(enable);
+    grid_.row[channel].range->Enable(enable);
 }
 
 void VemoOpParamsDlg::RelabelOutputs() {
-    const bool a = row_[0].output->GetValue();
-    const bool b = row_[1].output->GetValue();
+    const bool a = grid_.row[0].output->GetValue();
+    const bool b = grid_.row[1].output->GetValue();
     for (int channel = 0; channel < 2; ++channel) {
-        wxCheckBox* box = row_[channel].output;
+        wxCheckBox* box = grid_.row[channel].output;
         box->SetLabel(AnalogOutputName(channel, a, b));
         box->SetSize(box->GetBestSize());
         box->InvalidateBestSize();
@@ -122,7 +105,7 @@ void VemoOpParamsDlg::OnCheckBox(wxCommandEvent& event) {
 bool VemoOpParamsDlg::Validate() {
     if (!VemoOpParamsDlgGUI::Validate())
         return false;
-    if (!channelRows_ || row_[0].output->GetValue() || row_[1].output->GetValue())
+    if (!channelRows_ || grid_.row[0].output->GetValue() || grid_.row[1].output->GetValue())
         return true;
     wxMessageBox(_("At least one counting channel must be enabled!\n\nSet a checkmark at Channel A and/or Channel B."),
                  GetTitle(), wxOK | wxICON_ERROR, this);

@@ -22,7 +22,6 @@ private:
     void BindChannelFields(OpParameters& parameters, int revision);
     void BindLevels(OpParameters& parameters);
     void SetUpOutputs(OpParameters& parameters);
-    void ShowEnergyWindow(bool show);
     void EnableRow(int channel, bool enable);
     void RelabelOutputs();
     void OnCheckBox(wxCommandEvent& event);

@@ -153,26 +153,17 @@ void MainFrame::RefreshDeviceState() {
 void MainFrame::UpdateParamsDisplay(const OpParameters& parameters) {
     const OpParameters& shown = parameters;
     const ParamsLayout layout = ParamsLayoutFor(session_.DetectorType());
-
-    energyHeader_->Show(layout.showEnergy);
-    dotsHeader_->Show(layout.showEnergy);
-    keVHeader_->Show(layout.showEnergy);
-    outputHeader_->Show(layout.channelRows);
+    paramGrid_.ShowLayout(layout);
     for (int channel = 0; channel < 2; ++channel) {
         const OpParameters::Channel& p = shown[channel];
-        ParamRow& row = paramRow_[channel];
+        ParamRow& row = paramGrid_.row[channel];
         row.bkg->ChangeValue(wxString::Format(wxT("%1.2lf"), p.bkg));
         row.smooth->ChangeValue(wxString::Format(wxT("%d"), p.smooth));
         row.range->ChangeValue(wxString::Format(wxT("%d"), p.range));
-        row.lowerLevel->Show(layout.showEnergy);
-        row.dots->Show(layout.showEnergy);
-        row.upperLevel->Show(layout.showEnergy);
         if (layout.showEnergy) {
             row.lowerLevel->ChangeValue(wxString::Format(wxT("%d"), p.lowerLevel));
             row.upperLevel->ChangeValue(wxString::Format(wxT("%d"), p.upperLevel));
         }
-        row.label->SetLabel(ParamsRowLabel(layout, channel));
-        row.output->Show(layout.channelRows);
         row.output->SetValue(p.enable);
         row.output->SetLabel(AnalogOutputName(channel, shown[0].enable, shown[1].enable));
         legend_[channel]->Show(p.enable);

@@ -21,14 +21,6 @@ wxString WithAccel(const wxString& label, const wxString& accel) {
     return accel.empty() ? label : label + wxT("\t") + accel;
 }
 
-wxTextCtrl* CreateValueField(wxWindow* parent, const wxString& name, int channel) {
-    auto* field = new wxTextCtrl(parent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                                 0, wxDefaultValidator, name + (channel == 0 ? wxT("A") : wxT("B")));
-    field->SetMinSize(wxSize(60, -1));
-    field->Disable();
-    return field;
-}
-
 }  // namespace
 
 MainFrameGUI::MainFrameGUI(const wxString& title)
@@ -112,55 +104,13 @@ wxPanel* MainFrameGUI::CreateParamPanel() {
     auto* box = new wxStaticBoxSizer(wxVERTICAL, paramPanel_, _("Operational Parameters"));
     wxWindow* parent = box->GetStaticBox();
 
-    auto* grid = new wxFlexGridSizer(3, 8, 2, 0);
-    const auto header = [&](const wxString& text) {
-        auto* label = new wxStaticText(parent, wxID_ANY, text);
-        grid->Add(label, 0, wxALIGN_CENTRE_HORIZONTAL | wxALIGN_BOTTOM | wxLEFT | wxRIGHT, 4);
-        return label;
-    };
-    grid->AddSpacer(0);
-    energyHeader_ = header(_("Energy"));
-    dotsHeader_ = header(wxEmptyString);
-    keVHeader_ = header(_("[keV]"));
-    header(_("Bkg [cps]"));
-    header(_("Smooth [s]"));
-    header(_("Range [cps/V]"));
-    outputHeader_ = header(_("Output"));
-    CreateParamRow(parent, grid, 0);
-    CreateParamRow(parent, grid, 1);
-
-    box->Add(grid, 0, wxALL, 5);
+    paramGrid_ = OpParamGrid::Build(parent, OpParamGrid::Mode::ReadOnly, ID_ANOUT1, ID_ANOUT2);
+    box->Add(paramGrid_.sizer, 0, wxALL, 5);
     changeParamsButton_ = new wxButton(paramPanel_, ID_CHANGE_PARAMETERS, _("Change Parameters..."));
     sizer->Add(box, 0, wxEXPAND | wxLEFT | wxRIGHT | wxTOP, 8);
     sizer->Add(changeParamsButton_, 0, wxALL, 8);
     paramPanel_->SetSizer(sizer);
     return paramPanel_;
-}
-
-void MainFrameGUI::CreateParamRow(wxWindow* parent, wxSizer* grid, int channel) {
-    ParamRow& row = paramRow_[channel];
-    row.label = new wxStaticText(parent, wxID_ANY, channel == 0 ? _("Channel A:") : _("Channel B:"),
-                                 wxDefaultPosition, wxDefaultSize, 0,
-                                 channel == 0 ? wxT("rowLabelA") : wxT("rowLabelB"));
-    row.lowerLevel = CreateValueField(parent, wxT("lowerLevel"), channel);
-    row.dots = new wxStaticText(parent, wxID_ANY, wxT(".."));
-    row.upperLevel = CreateValueField(parent, wxT("upperLevel"), channel);
-    row.bkg = CreateValueField(parent, wxT("bkg"), channel);
-    row.smooth = CreateValueField(parent, wxT("smooth"), channel);
-    row.range = CreateValueField(parent, wxT("range"), channel);
-    row.output = new wxCheckBox(parent, channel == 0 ? ID_ANOUT1 : ID_ANOUT2,
-                                channel == 0 ? _("AnOut1") : _("AnOut2"));
-    row.output->Disable();
-
-    const int cell = wxLEFT | wxRIGHT | wxALIGN_CENTRE_VERTICAL;
-    grid->Add(row.label, 0, cell, 4);
-    grid->Add(row.lowerLevel, 0, cell, 4);
-    grid->Add(row.dots, 0, cell | wxALIGN_CENTRE_HORIZONTAL, 2);
-    grid->Add(row.upperLevel, 0, cell, 4);
-    grid->Add(row.bkg, 0, cell, 4);
-    grid->Add(row.smooth, 0, cell, 4);
-    grid->Add(row.range, 0, cell, 4);
-    grid->Add(row.output, 0, cell, 4);
 }
 
 wxPanel* MainFrameGUI::CreateRatePanel() {

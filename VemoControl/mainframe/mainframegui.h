@@ -2,7 +2,7 @@
 
 #include <wx/frame.h>
 
-#include "dialogs/opparamrowcontrols.h"
+#include "dialogs/opparamgrid.h"
 
 class BitmapPanel;
 class wxBoxSizer;
@@ -50,11 +50,7 @@ protected:
     wxButton* commSetupButton_ = nullptr;
 
     wxPanel* paramPanel_ = nullptr;
-    wxStaticText* energyHeader_ = nullptr;
-    wxStaticText* dotsHeader_ = nullptr;
-    wxStaticText* keVHeader_ = nullptr;
-    wxStaticText* outputHeader_ = nullptr;
-    ParamRow paramRow_[2];
+    OpParamGrid paramGrid_;
     wxButton* changeParamsButton_ = nullptr;
 
     wxPanel* ratePanel_ = nullptr;
@@ -72,7 +68,6 @@ private:
     void CreateMenus();
     wxPanel* CreateDisconnectedPanel();
     wxPanel* CreateParamPanel();
-    void CreateParamRow(wxWindow* parent, wxSizer* grid, int channel);
     wxPanel* CreateRatePanel();
     wxPanel* CreateChartPanel();
 };
