@@ -27,6 +27,7 @@
 #include "programworld.h"
 #include "simprocess.h"
 #include "tempdir.h"
+#include "toolprocess.h"
 #include "util/platformpaths.h"
 
 namespace {
@@ -332,6 +333,28 @@ TEST_F(ParamDialogTest, SavedFileBringsTheSetBack) {
 
 // Both dialogs for each head in English and German, with the widest value of
 // every field, for a look at them.
+// The command line saves the file the main window saves for the same
+// device: the head's rules (outputs always on, channel B's output on the
+// probe) hold in both.
+TEST_F(ParamDialogTest, CommandLineSavesTheMainWindowsFile) {
+    for (int dettype : {1, 3, 4}) {
+        SCOPED_TRACE(dettype);
+        Start(dettype);
+        const std::string window = tmp_ / ("window" + std::to_string(dettype) + ".par");
+        const std::string tool = tmp_ / ("tool" + std::to_string(dettype) + ".par");
+        frame_->SaveParameters(wxString::FromUTF8(window));
+        TearDown();
+        const ToolResult save = RunTool(VEMOCTL_PATH, {"--host", "127.0.0.1", "--port",
+                                                       std::to_string(sim_->TcpPort()), "params", "save", tool});
+        ASSERT_EQ(save.code, 0) << save.err;
+        EXPECT_EQ(ReadFileText(tool), ReadFileText(window));
+        EXPECT_NE(ReadFileText(window).find("<enable value=\"1\"/>\r\n    </channel>\r\n</TeskParameters>"),
+                  std::string::npos)
+            << "channel B's output counts as on: " << ReadFileText(window);
+        sim_.reset();
+    }
+}
+
 TEST_F(ParamDialogTest, Screenshots) {
     if (!std::getenv("VEMO_SCREENSHOT_DIR"))
         GTEST_SKIP() << "VEMO_SCREENSHOT_DIR not set";
