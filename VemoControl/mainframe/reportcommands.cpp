@@ -45,7 +45,8 @@ void MainFrame::SaveReportPdf(const wxString& path) {
     const Vemo::Box& device = *session_.Device();
     const PdfMetadata metadata{report->Title(), device.GetSystemParameters()->description,
                                wxString::Format(wxT("Vemo, SN %d"), static_cast<int>(device.GetSerialNumber()))};
-    ServicePrintout printout(report->Title(), PageSetup::PageSetupData(), std::move(report));
+    const wxString title = report->Title();
+    ServicePrintout printout(title, PageSetup::PageSetupData(), std::move(report));
     WriteReportPdf(printout, PaperSizeMm(PageSetup::PrintData()), metadata, path);
 }
 

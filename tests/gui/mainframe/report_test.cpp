@@ -2,6 +2,7 @@
 // bitmap (the pages a printer gets), the PDF file, page setup and its keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "report/printreport.h"
 #include "toolprocess.h"
 #include "util/platformpaths.h"
+#include "util/wruntimeerror.h"
 
 namespace {
 
@@ -74,16 +76,14 @@ std::string ScreenshotDir() {
     return folder ? folder : "";
 }
 
-std::string Collapse(std::string text) {
-    // pdftotext lays out columns with runs of blanks; one blank is enough to compare.
+std::string Collapse(const std::string& text) {
+    // pdftotext lays the labels and the values out as columns and spaces
+    // glyphs by their distance ("2 s" may come out as "2s"): compare without
+    // any white space.
     std::string out;
-    for (char c : text) {
-        if (c == '\n' || c == '\f')
-            c = ' ';
-        if (c == ' ' && !out.empty() && out.back() == ' ')
-            continue;
-        out += c;
-    }
+    for (char c : text)
+        if (c != ' ' && c != '\n' && c != '\f')
+            out += c;
     return out;
 }
 
@@ -277,24 +277,37 @@ TEST_P(ReportDeviceTest, PagesAndPdfOfTheConfigurationReport) {
         const ToolResult text = RunTool("/usr/bin/pdftotext", {"-enc", "UTF-8", pdf, "-"});
         ASSERT_EQ(text.code, 0) << text.err;
         const std::string flat = Collapse(text.out);
+        // Every label and value of the report the window builds; the PDF was
+        // built a moment later, so its clock may have moved on.
+        const std::unique_ptr<Report::Document> again = frame_->BuildReport();
+        for (const Report::Section& section : again->Sections()) {
+            EXPECT_NE(flat.find(Collapse(section.title.utf8_string())), std::string::npos) << section.title;
+            for (const Report::Item& item : section.items) {
+                EXPECT_NE(flat.find(Collapse(item.label.utf8_string())), std::string::npos) << item.label;
+                const wxString value = item.label == again->Sections()[0].items[3].label
+                                           ? item.value.BeforeFirst(' ')
+                                           : item.value;
+                EXPECT_NE(flat.find(Collapse(value.utf8_string())), std::string::npos) << item.value;
+            }
+        }
         if (de == "en") {
             for (const std::string& expected : c.present)
-                EXPECT_NE(flat.find(expected), std::string::npos) << expected << " not in\n" << text.out;
+                EXPECT_NE(flat.find(Collapse(expected)), std::string::npos) << expected << " not in\n" << text.out;
             for (const std::string& unexpected : c.absent)
-                EXPECT_EQ(flat.find(unexpected), std::string::npos) << unexpected << " in\n" << text.out;
+                EXPECT_EQ(flat.find(Collapse(unexpected)), std::string::npos) << unexpected << " in\n" << text.out;
         } else {
             for (const char* expected : {"Vemo-Konfiguration", "Seite 1 von 1", "Ger\xC3\xA4t:", "Gl\xC3\xA4ttung:", "Totzeit:"})
-                EXPECT_NE(flat.find(expected), std::string::npos) << expected << " not in\n" << text.out;
+                EXPECT_NE(flat.find(Collapse(expected)), std::string::npos) << expected << " not in\n" << text.out;
         }
         const ToolResult info = RunTool("/usr/bin/pdfinfo", {pdf});
         ASSERT_EQ(info.code, 0) << info.err;
         EXPECT_NE(info.out.find("Title:           " + title.utf8_string()), std::string::npos) << info.out;
         EXPECT_NE(info.out.find("SN 4321"), std::string::npos) << info.out;
-        EXPECT_NE(info.out.find("Pages:          1"), std::string::npos) << info.out;
+        EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
         if (!ScreenshotDir().empty())
             RunTool("/usr/bin/pdftoppm", {"-png", "-r", "80", pdf, ScreenshotDir() + "/" + base + "-pdf"});
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Heads, ReportDeviceTest, ::testing::ValuesIn(kDeviceCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DeviceCase>& p) { return std::string(p.param.name); });
