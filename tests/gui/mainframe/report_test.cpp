@@ -10,6 +10,7 @@
 #include <wx/dcmemory.h>
 #include <wx/fileconf.h>
 #include <wx/paper.h>
+#include <wx/prntbase.h>
 #include <wx/translation.h>
 
 #include "app/language.h"
@@ -85,6 +86,26 @@ std::string Collapse(const std::string& text) {
         if (c != ' ' && c != '\n' && c != '\f')
             out += c;
     return out;
+}
+
+wxPreviewFrame* OpenPreviewFrame() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* preview = dynamic_cast<wxPreviewFrame*>(window))
+            return preview;
+    return nullptr;
+}
+
+// The window as the screen shows it, when screenshots are asked for.
+void Screenshot(wxWindow* window, const std::string& name) {
+    if (ScreenshotDir().empty())
+        return;
+    window->Raise();
+    PumpFor(500);
+    const wxRect r = window->GetScreenRect();
+    const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
+                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                " '" + ScreenshotDir() + "/" + name + ".png'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 }  // namespace
@@ -311,3 +332,30 @@ TEST_P(ReportDeviceTest, PagesAndPdfOfTheConfigurationReport) {
 
 INSTANTIATE_TEST_SUITE_P(Heads, ReportDeviceTest, ::testing::ValuesIn(kDeviceCases),
                          [](const ::testing::TestParamInfo<DeviceCase>& p) { return std::string(p.param.name); });
+
+class ReportPreviewTest : public MainFrameTest {};
+
+// The print preview from the menu: the toolkit's frame with the report's
+// page, in English and German.
+TEST_F(ReportPreviewTest, PreviewFrameShowsTheReport) {
+    StartSim({"--fw", "242", "--dettype", "2", "--serial", "4321"});
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        bool loaded = false;
+        const auto locale = MakeLocale(language, &loaded);
+        OpenFrame();
+        ASSERT_TRUE(WaitConnected(15000));
+        wxCommandEvent command(wxEVT_MENU, wxID_PREVIEW);
+        frame_->ProcessWindowEvent(command);
+        ASSERT_TRUE(PumpUntil([] { return OpenPreviewFrame() && OpenPreviewFrame()->IsShown(); }, 5000));
+        wxPreviewFrame* preview = OpenPreviewFrame();
+        EXPECT_EQ(preview->GetTitle(), wxGetTranslation("Vemo Configuration"));
+        EXPECT_EQ(preview->GetParent(), frame_.get());
+        EXPECT_TRUE(catcher_->Messages().empty());
+        Screenshot(preview, std::string("report-preview-") + language);
+        preview->Close(true);
+        EXPECT_TRUE(PumpUntil([] { return OpenPreviewFrame() == nullptr; }, 5000));
+        CloseFrame();
+    }
+}
