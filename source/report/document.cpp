@@ -1,6 +1,7 @@
 #include "report/document.h"
 
 #include <algorithm>
+#include <wx/arrstr.h>
 #include <wx/intl.h>
 
 #include "report/layout.h"
@@ -123,10 +124,17 @@ wxString PlainText(const Document& document) {
         for (const Item& item : section.items) {
             wxString value = item.value;
             value.Trim(true).Trim(false);
-            const wxString indent(' ', item.label.length() + 1);
-            value.Replace(wxT("\n"), wxT("\n") + indent);
-            wxString line = item.label.empty() ? value : item.label + wxT(" ") + value;
-            text += line.Trim(true) + wxT("\n");
+            if (value.empty()) {
+                text += item.label + wxT("\n");
+                continue;
+            }
+            wxString lead = item.label.empty() ? wxString() : item.label + wxT(" ");
+            const wxString indent(' ', lead.length());
+            for (const wxString& piece : wxSplit(value, '\n', '\0')) {
+                wxString line = lead + piece;
+                text += line.Trim(true) + wxT("\n");
+                lead = indent;
+            }
         }
     }
     return text;

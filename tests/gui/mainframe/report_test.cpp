@@ -243,6 +243,10 @@ struct DeviceCase {
     std::vector<std::string> absent;
 };
 
+void PrintTo(const DeviceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ReportDeviceTest : public MainFrameTest, public ::testing::WithParamInterface<DeviceCase> {};
 
 const DeviceCase kDeviceCases[] = {

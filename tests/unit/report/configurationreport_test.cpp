@@ -155,6 +155,8 @@ TEST(ReportPlainText, TitleSectionsAndIndentedFurtherLines) {
     document.AddItem("Software", "Vemo Control");
     document.AddItem("", "");
     document.AddItem("Note", "first\nsecond");
+    document.AddItem("Gap", "a\n\nb");
+    document.AddItem("Empty", "");
     document.AddSection("Detector Configuration");
     document.AddItem("Dead Time", wxString::FromUTF8("0.250 \xC2\xB5s"));
     EXPECT_EQ(Report::PlainText(document).utf8_string(),
@@ -164,6 +166,10 @@ TEST(ReportPlainText, TitleSectionsAndIndentedFurtherLines) {
               "\n"
               "Note: first\n"
               "      second\n"
+              "Gap: a\n"
+              "\n"
+              "     b\n"
+              "Empty:\n"
               "\n"
               "Detector Configuration\n"
               "Dead Time: 0.250 \xC2\xB5s\n");
