@@ -12,6 +12,7 @@
 #include <wx/paper.h>
 #include <wx/prntbase.h>
 #include <wx/translation.h>
+#include <wx/uiaction.h>
 
 #include "app/language.h"
 #include "mainframetest.h"
@@ -360,6 +361,49 @@ TEST_F(ReportPreviewTest, PreviewFrameShowsTheReport) {
         Screenshot(preview, std::string("report-preview-") + language);
         preview->Close(true);
         EXPECT_TRUE(PumpUntil([] { return OpenPreviewFrame() == nullptr; }, 5000));
+        CloseFrame();
+    }
+}
+
+// The File menu with the report commands beside "&Print...", opened as a
+// click does, in English and German.
+TEST_F(ReportPreviewTest, FileMenuHasPreviewAndPdfBesidePrint) {
+    StartSim({"--fw", "242", "--dettype", "2"});
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        bool loaded = false;
+        const auto locale = MakeLocale(language, &loaded);
+        OpenFrame();
+        ASSERT_TRUE(WaitConnected(15000));
+        wxMenu* file = frame_->GetMenuBar()->GetMenu(0);
+        std::vector<int> ids;
+        for (const wxMenuItem* item : file->GetMenuItems())
+            ids.push_back(item->GetId());
+        const auto print = std::find(ids.begin(), ids.end(), wxID_PRINT);
+        ASSERT_NE(print, ids.end());
+        ASSERT_LT(print + 3, ids.end());
+        EXPECT_EQ(print[1], wxID_PREVIEW);
+        EXPECT_EQ(print[2], MainFrameGUI::ID_SAVE_PDF);
+        EXPECT_EQ(print[3], wxID_PRINT_SETUP);
+        EXPECT_EQ(file->GetLabel(MainFrameGUI::ID_SAVE_PDF), wxGetTranslation("Save as P&DF..."));
+        if (!ScreenshotDir().empty()) {
+            frame_->Raise();
+            PumpFor(300);
+            const wxPoint corner = frame_->ClientToScreen(wxPoint(0, 0));
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(corner.x + 20, corner.y - 12);
+            mouse.MouseClick();
+            PumpFor(800);
+            const wxRect r = frame_->GetScreenRect();
+            const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
+                                        std::to_string(r.height) + "+" + std::to_string(r.x) + "+" +
+                                        std::to_string(r.y) + " '" + ScreenshotDir() + "/report-menu-" + language +
+                                        ".png'";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            mouse.Char(WXK_ESCAPE);
+            PumpFor(300);
+        }
         CloseFrame();
     }
 }
