@@ -97,6 +97,9 @@ private:
     void OnLoadParameters(wxCommandEvent& event);
     void OnSaveParameters(wxCommandEvent& event);
 
+    void BindSetupCommands();
+    void OnCommSetup(wxCommandEvent& event);
+
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);
 
