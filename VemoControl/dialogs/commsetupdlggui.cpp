@@ -26,7 +26,7 @@ wxSizer* CommSetupDlgGUI::CreateHostRow() {
     row->AddSpacer(20);
     row->Add(new wxStaticText(this, wxID_ANY, _("Host name or IP Address:")), 0, wxALIGN_CENTER_VERTICAL | wxRIGHT,
              5);
-    host_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(160, -1), 0,
+    host_ = new wxTextCtrl(this, wxID_ANY, wxEmptyString, wxDefaultPosition, wxSize(220, -1), 0,
                            wxDefaultValidator, "host");
     row->Add(host_, 1, wxALIGN_CENTER_VERTICAL | wxRIGHT, 5);
     detect_ = new wxButton(this, ID_DETECT, _("Detect!"));

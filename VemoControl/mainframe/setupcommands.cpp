@@ -12,6 +12,20 @@ namespace {
 
 constexpr const wchar_t* kCommSetupPath = L"/CommSetup/";
 
+// A USB setup leaves the TCP entries of an earlier save in the file; the
+// dialog shows that host again, so that going back to TCP/IP needs no
+// retyping and keeps the port.
+CommSettings LoadSetup(wxConfigBase& config) {
+    CommSettings settings;
+    settings.Load(config, kCommSetupPath);
+    if (!settings.useTCP) {
+        const wxString path(kCommSetupPath);
+        config.Read(path + "TCPHost", &settings.host);
+        config.Read(path + "TCPPort", &settings.port);
+    }
+    return settings;
+}
+
 }  // namespace
 
 void MainFrame::BindSetupCommands() {
@@ -21,8 +35,7 @@ void MainFrame::BindSetupCommands() {
 
 void MainFrame::OnCommSetup(wxCommandEvent&) {
     std::unique_ptr<wxFileConfig> config = OpenConfigFile(GetConfigFilePath());
-    CommSettings settings;
-    settings.Load(*config, kCommSetupPath);
+    CommSettings settings = LoadSetup(*config);
     Connection::CommSetupDlg dialog(this, &settings);
     // A cancelled dialog closes the file untouched.
     if (dialog.ShowModal() != wxID_OK)
