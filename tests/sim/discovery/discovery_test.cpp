@@ -31,12 +31,13 @@ uint32_t Address(const char* text) {
 
 class DiscoveryNetworkTest : public ::testing::Test {
 protected:
-    void Build(int adapters) {
+    void SetUp() override {
         const std::string why = TestNetwork::Unavailable();
         if (!why.empty())
             GTEST_SKIP() << "Discovery tests skipped: " << why;
-        network_ = std::make_unique<TestNetwork>(adapters);
     }
+
+    void Build(int adapters) { network_ = std::make_unique<TestNetwork>(adapters); }
 
     // vemo-sim's discovery responder on UDP port 30303 of the device.
     void StartResponder(const std::vector<std::string>& args) {
