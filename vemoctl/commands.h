@@ -11,3 +11,4 @@ const Command& StreamCommand();
 const Command& WatchCommand();
 const Command& ParamsCommand();
 const Command& ReportCommand();
+const Command& DiscoverCommand();

@@ -87,6 +87,7 @@ void MainFrame::BindEvents() {
     stripChart_->Bind(wxEVT_SIZE, &MainFrame::OnChartSize, this);
     BindParameterCommands();
     BindReportCommands();
+    BindSetupCommands();
     statusText_->Bind(wxEVT_SIZE, &MainFrame::OnStatusSize, this);
     paramPanel_->Bind(wxEVT_SIZE, &MainFrame::OnParamPanelSize, this);
 }

@@ -114,6 +114,8 @@ private:
     void OnSaveReportPdf(wxCommandEvent& event);
     void OnPageSetup(wxCommandEvent& event);
     void OnUpdateReportCommand(wxUpdateUIEvent& event);
+    void BindSetupCommands();
+    void OnCommSetup(wxCommandEvent& event);
 
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);
