@@ -16,7 +16,7 @@ namespace {
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&IdentifyCommand(), &GetCommand(),    &SetCommand(),
                                                          &ShowCommand(),     &StreamCommand(), &WatchCommand(),
-                                                         &ParamsCommand()};
+                                                         &ParamsCommand(),   &HexCommand(),    &FlashCommand()};
     return commands;
 }
 
