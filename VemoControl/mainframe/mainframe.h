@@ -97,6 +97,11 @@ private:
     void OnLoadParameters(wxCommandEvent& event);
     void OnSaveParameters(wxCommandEvent& event);
 
+    // The firmware update (firmwarecommands.cpp); true when it completed.
+    void BindFirmwareCommands();
+    void OnUpdateFirmware(wxCommandEvent& event);
+    bool UpdateFirmware();
+
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);
 
