@@ -190,3 +190,23 @@ TEST_F(SimBootloader, VersionOneHundredHasNoStatusAndNoChecksumStore) {
     EXPECT_EQ(Ask("?APP"), "=ERR=unknown command");
     EXPECT_EQ(Ask("!FIN"), "=ERR=unknown command");
 }
+
+// Measured through the minimal tunnel client: the paced bus moves a record
+// exchange in about 3 ms (three frames). The bound is generous for a loaded
+// machine; a bus that sent the report id or waited a frame too many at each
+// boundary (7 ms a record) still fails it. The speed itself is measured by
+// bench_firmwareupdate.
+TEST_F(SimBootloader, PacedBusMovesARecordInAboutThreeFrames) {
+    Start({"--usb-pace"});
+    ASSERT_EQ(Ask("!ERS"), "=ERS=OK");
+    ASSERT_EQ(Ask("!PRG " + Record(0, 4, {0x1D, 0x00})), "=PRG=OK");
+    constexpr int kRecords = 300;
+    const std::vector<uint8_t> data(32, 0x5A);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRecords; ++i)
+        ASSERT_EQ(Ask("!PRG " + Record(static_cast<uint16_t>(0x6000 + 32 * i), 0, data)), "=PRG=OK");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("ms_per_record", std::to_string(ms / kRecords));
+    EXPECT_GE(ms / kRecords, 2.7);  // never faster than three frames
+    EXPECT_LE(ms / kRecords, 6.0);
+}
