@@ -112,7 +112,8 @@ TEST_F(FirmwareUpdate, FullWindowFromTheBootloaderWithoutActivation) {
     EXPECT_EQ(sim_->Control("flash-crc 0x9d006000 0x3a000"), Hex4(SrecordCrc(file, 0x9D006000, 0x3A000)));
     EXPECT_FALSE(log.Contains("Trying to activate bootloader..."));
     EXPECT_TRUE(log.Contains("Found Bootloader Version 1.00"));
-    EXPECT_FALSE(log.Contains("Saving checksums"));  // version 1.00 has no "!FIN"
+    EXPECT_FALSE(log.Contains("Firmware code"));     // version 1.00 has no "?APP"
+    EXPECT_FALSE(log.Contains("Saving checksums"));  // nor "!FIN"
     EXPECT_EQ(sim_->Control("app-status"), "OK 2");  // so nothing was stored
     ExpectApplicationBack();
 }
@@ -181,6 +182,20 @@ TEST_F(FirmwareUpdate, FileErrorsEndTheTaskBeforeTheDeviceIsTouched) {
         EXPECT_EQ(outcome.error, c.error);
         EXPECT_EQ(sim_->Control("status").find("OK mode=application"), 0u) << sim_->Control("status");
     }
+}
+
+TEST_F(FirmwareUpdate, AnIdentityOutsideTheTableIsNoBootloader) {
+    ASSERT_TRUE(HaveSrecord());
+    Start();
+    const std::string file = SmallFile(51);
+    const USBDeviceInfo stranger{0x1234, 0x5678, "Other", "", "sim:1-1:vid_3a71&pid_000b"};
+    LogCapture log;
+    UpdateTaskProc task(wxString::FromUTF8(file), stranger, kShortDelays);
+    const Outcome outcome = Run(task);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.error, kFailed);
+    EXPECT_TRUE(log.Contains("No bootloader device found!")) << log.All();
+    EXPECT_EQ(sim_->Control("status").find("OK mode=application"), 0u);
 }
 
 TEST_F(FirmwareUpdate, StopRequestEndsTheTaskAndTheNextUpdateSucceeds) {
