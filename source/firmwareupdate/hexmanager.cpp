@@ -34,9 +34,11 @@ std::vector<uint8_t>& ImageBuffer() {
     return image;
 }
 
-uint32_t NewExtendedOffset(const uint8_t* record, int n) {
+// The value is taken from the data bytes the count names; a record with
+// fewer than two clears the offset like any other record type.
+uint32_t NewExtendedOffset(const uint8_t* record) {
     for (const OffsetRecord& r : kOffsetRecords)
-        if (record[3] == r.type && n >= kRecordHeaderBytes + 2)
+        if (record[3] == r.type && record[0] >= 2)
             return (uint32_t{record[4]} << 8 | record[5]) * r.factor;
     return 0;
 }
@@ -169,7 +171,7 @@ uint16_t HexManager::BuildImage(uint32_t& start, uint32_t& length) {
         if (record[3] == kTypeData)
             PlaceRecord(record, extendedOffset, lowest, highestEnd);
         else
-            extendedOffset = NewExtendedOffset(record, n);
+            extendedOffset = NewExtendedOffset(record);
     }
     if (lowest == 0xFFFFFFFF) {
         start = kImageBase;
