@@ -76,3 +76,19 @@ TEST(VemoctlFirmware, FlashFailureShowsItsCauseAndExitsWithOne) {
     EXPECT_EQ(none.code, 1);
     EXPECT_EQ(none.err.find("No device found!"), 0u) << none.err;
 }
+
+// On a terminal the update shows its progress line: title, percentage and
+// what it does; the line is cleared before the result is printed.
+TEST(VemoctlFirmware, FlashShowsAProgressLineOnATerminal) {
+    ASSERT_TRUE(HaveSrecord());
+    TempDir dir;
+    SimProcess sim({"--start-bootloader", "--erase-ms", "200"});
+    WriteRandom(dir / "a.bin", 3000, 56);
+    Shell("srec_cat '" + dir / "a.bin" + "' -binary -offset 0x1D006000 -o '" + dir / "a.hex" + "' -intel");
+    // script(1) gives the tool a terminal and copies what it shows.
+    const std::string shown = Shell("VEMO_USB_SIM='" + sim.UsbSocket() + "' script -qec \"'" + VEMOCTL_PATH +
+                                    "' flash '" + dir / "a.hex" + "'\" /dev/null");
+    EXPECT_NE(shown.find("Updating Firmware   0 %  Waiting for the device..."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("Updating Firmware 100 %  Restarting the firmware..."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\033[KFirmware update complete.\r\n"), std::string::npos) << shown;
+}
