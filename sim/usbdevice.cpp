@@ -142,7 +142,9 @@ int UsbDevice::Read(std::string& data, size_t max, int timeoutMs) {
             }
         }
     }
-    if (!WaitUntil(inPacer_.Complete(data.size())))
+    // A HID report crosses the wire as its 64 payload bytes: the report id 0
+    // is not sent when a device has no report ids.
+    if (!WaitUntil(inPacer_.Complete(hid_ ? kPayload : data.size())))
         return kGone;
     return static_cast<int>(data.size());
 }

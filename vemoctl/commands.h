@@ -12,3 +12,5 @@ const Command& WatchCommand();
 const Command& ParamsCommand();
 const Command& ReportCommand();
 const Command& DiscoverCommand();
+const Command& HexCommand();
+const Command& FlashCommand();

@@ -3,6 +3,8 @@
 #include <thread>
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/stattext.h>
 #include <wx/gauge.h>
 #include <wx/msgdlg.h>
 #include <wx/toplevel.h>
@@ -30,7 +32,7 @@ wxString ErrorCaption(wxWindow* parent) {
 
 BackgroundTaskDlg::BackgroundTaskDlg(wxWindow* parent, const wxString& message,
                                      TaskFunction& task)
-    : ExceptionGuard<BackgroundTaskDlgGUI>(parent, message, task.showProgress),
+    : ExceptionGuard<BackgroundTaskDlgGUI>(parent, message, task.showProgress, task.canStop),
       task_(task),
       timer_(this, 1) {
     // Escape must not end the dialog while the worker still uses it.
@@ -38,6 +40,8 @@ BackgroundTaskDlg::BackgroundTaskDlg(wxWindow* parent, const wxString& message,
     Bind(wxEVT_BUTTON, &BackgroundTaskDlg::OnResult, this, wxID_OK);
     Bind(wxEVT_BUTTON, &BackgroundTaskDlg::OnResult, this, wxID_CANCEL);
     Bind(wxEVT_CLOSE_WINDOW, &BackgroundTaskDlg::OnClose, this);
+    if (cancel_)
+        cancel_->Bind(wxEVT_BUTTON, &BackgroundTaskDlg::OnStop, this);
     if (gauge_) {
         Bind(wxEVT_TIMER, &BackgroundTaskDlg::OnTimer, this, 1);
         timer_.Start(250, wxTIMER_CONTINUOUS);
@@ -46,6 +50,14 @@ BackgroundTaskDlg::BackgroundTaskDlg(wxWindow* parent, const wxString& message,
 
 void BackgroundTaskDlg::OnTimer(wxTimerEvent&) {
     gauge_->SetValue(task_.progress.load(std::memory_order_relaxed));
+    const wxString text = task_.Message();
+    if (status_->GetLabel() != text)
+        status_->SetLabel(text);
+}
+
+void BackgroundTaskDlg::OnStop(wxCommandEvent&) {
+    task_.RequestStop();
+    cancel_->Disable();
 }
 
 void BackgroundTaskDlg::OnResult(wxCommandEvent& event) {

@@ -14,7 +14,9 @@
 bool RunBackgroundTask(wxWindow* parent, TaskFunction& task, const wxString& message);
 
 // The modal dialog of RunBackgroundTask. Only the worker's result event
-// (a button event with wxID_OK or wxID_CANCEL) ends it; the user cannot.
+// (a button event with wxID_OK or wxID_CANCEL) ends it; the user cannot. For
+// a task that can stop, its Cancel button asks the task to stop and waits,
+// like everything else, for the worker's result.
 class BackgroundTaskDlg : public ExceptionGuard<BackgroundTaskDlgGUI> {
 public:
     BackgroundTaskDlg(wxWindow* parent, const wxString& message, TaskFunction& task);
@@ -23,6 +25,7 @@ private:
     void OnTimer(wxTimerEvent& event);
     void OnResult(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnStop(wxCommandEvent& event);
 
     TaskFunction& task_;
     wxTimer timer_;

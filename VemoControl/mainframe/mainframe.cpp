@@ -88,6 +88,7 @@ void MainFrame::BindEvents() {
     BindParameterCommands();
     BindReportCommands();
     BindSetupCommands();
+    BindFirmwareCommands();
     statusText_->Bind(wxEVT_SIZE, &MainFrame::OnStatusSize, this);
     paramPanel_->Bind(wxEVT_SIZE, &MainFrame::OnParamPanelSize, this);
 }

@@ -116,6 +116,10 @@ private:
     void OnUpdateReportCommand(wxUpdateUIEvent& event);
     void BindSetupCommands();
     void OnCommSetup(wxCommandEvent& event);
+    // The firmware update (firmwarecommands.cpp); true when it completed.
+    void BindFirmwareCommands();
+    void OnUpdateFirmware(wxCommandEvent& event);
+    bool UpdateFirmware();
 
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);

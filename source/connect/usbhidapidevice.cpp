@@ -17,16 +17,17 @@ constexpr uint8_t kSerialIndex = 3;
 constexpr size_t kMaxStringChars = 127;
 }  // namespace
 
-USBHidapiDevice::USBHidapiDevice(hid_device_* device, const std::string& path) : device_(device), path_(path) {}
+USBHidapiDevice::USBHidapiDevice(hid_device_* device, const std::string& path)
+    : device_(device, hid_close),
+      path_(path),
+      writer_([handle = device_](const uint8_t* data, size_t size) { return hid_write(handle.get(), data, size); }) {}
 
-USBHidapiDevice::~USBHidapiDevice() {
-    hid_close(device_);
-}
+USBHidapiDevice::~USBHidapiDevice() = default;
 
 // An unplugged device's hidraw node goes away, and hidapi calls a failed poll
 // a disconnect; everything else is an I/O error.
 int USBHidapiDevice::FailureCode(const char* operation) {
-    const wchar_t* text = hid_error(device_);
+    const wchar_t* text = hid_error(device_.get());
     const wxString reason = text ? wxString(text) : wxString();
     VEMO_LOG("connect", "Connection::USBHidapiDevice::FailureCode")("hidapi %s failed on %s: %s", operation, path_,
                                                                    reason);
@@ -38,7 +39,7 @@ int USBHidapiDevice::FailureCode(const char* operation) {
 int USBHidapiDevice::ReadFor(uint8_t* target, size_t size, unsigned timeoutMs) {
     if (size < 2)
         return kUSBErrorIO;
-    const int n = hid_read_timeout(device_, target + 1, size - 1, static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX)));
+    const int n = hid_read_timeout(device_.get(), target + 1, size - 1, static_cast<int>(std::min<unsigned>(timeoutMs, INT_MAX)));
     if (n < 0)
         return FailureCode("read");
     if (n == 0)
@@ -47,8 +48,10 @@ int USBHidapiDevice::ReadFor(uint8_t* target, size_t size, unsigned timeoutMs) {
     return n + 1;
 }
 
-int USBHidapiDevice::WriteFor(const uint8_t* data, size_t size, unsigned) {
-    const int n = hid_write(device_, data, size);
+int USBHidapiDevice::WriteFor(const uint8_t* data, size_t size, unsigned timeoutMs) {
+    const int n = writer_.Write(data, size, timeoutMs);
+    if (n == BoundedWriter::kTimedOut)
+        return kUSBErrorTimeout;
     return n < 0 ? FailureCode("write") : n;
 }
 
@@ -63,9 +66,9 @@ int USBHidapiDevice::GetStringDescriptor(uint8_t index, uint16_t langId, uint8_t
     wchar_t text[kMaxStringChars + 1] = {};
     int rc = -1;
     if (index == kProductIndex)
-        rc = hid_get_product_string(device_, text, kMaxStringChars);
+        rc = hid_get_product_string(device_.get(), text, kMaxStringChars);
     else if (index == kSerialIndex)
-        rc = hid_get_serial_number_string(device_, text, kMaxStringChars);
+        rc = hid_get_serial_number_string(device_.get(), text, kMaxStringChars);
     if (rc != 0)
         return FailureCode("string request");
     return USBDescriptor::CopyOut(USBDescriptor::FromText(wxString(text)), buffer, size, transferred);

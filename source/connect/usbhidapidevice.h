@@ -1,7 +1,9 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "connect/boundedwriter.h"
 #include "connect/usbsyncdevice.h"
 
 struct hid_device_;
@@ -23,15 +25,18 @@ public:
 
 protected:
     int ReadFor(uint8_t* target, size_t size, unsigned timeoutMs) override;
-    // hidraw writes block until the report is out; they cannot be bounded or
-    // cancelled, so timeoutMs only applies when the kernel gives up itself.
+    // hidraw writes block until the device takes the report, up to the
+    // kernel's own 5 s; they run on the writer's thread, so that a stalled
+    // device gives the short write after timeoutMs that the connection expects.
     int WriteFor(const uint8_t* data, size_t size, unsigned timeoutMs) override;
 
 private:
     int FailureCode(const char* operation);
 
-    hid_device_* device_;
+    // Shared with the writer's thread: closed when both are done with it.
+    std::shared_ptr<hid_device_> device_;
     std::string path_;
+    BoundedWriter writer_;
 };
 
 }  // namespace Connection

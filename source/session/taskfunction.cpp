@@ -11,3 +11,16 @@ bool TaskFunction::Run() {
         return false;
     }
 }
+
+// Deep copies, so that neither side keeps a buffer (or the string's cached
+// conversions) that the other thread touches.
+void TaskFunction::SetMessage(const wxString& text) {
+    const wxString copy = text.Clone();
+    std::lock_guard<std::mutex> lock(messageLock_);
+    message_ = copy;
+}
+
+wxString TaskFunction::Message() const {
+    std::lock_guard<std::mutex> lock(messageLock_);
+    return message_.Clone();
+}

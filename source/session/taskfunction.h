@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 #include <wx/string.h>
 
 #include "util/noncopyable.h"
@@ -9,6 +10,11 @@
 // that a front end runs on a worker thread: the desktop program behind its
 // "Please wait" dialog, the command-line tool with a progress line. Tasks
 // live on the caller's stack and are never deleted through this base.
+//
+// Besides its progress value a task may say what it is doing (a short
+// translated text) and, when it declares canStop, be asked to stop; the task
+// looks at the request at points where stopping leaves nothing half done that
+// it cannot explain, and ends by throwing there.
 class TaskFunction : private noncopyable {
 public:
     // The task body, run on the worker thread; it must not touch windows.
@@ -21,7 +27,18 @@ public:
     bool Run();
     const wxString& ErrorText() const { return errorText_; }
 
+    // What the task is doing now; any thread. Unlike the progress value a
+    // string read while it is written is not merely stale, so it is copied
+    // in and out under a lock.
+    void SetMessage(const wxString& text);
+    wxString Message() const;
+
+    // Any thread; the task polls it. Asking twice is asking once.
+    void RequestStop() { stopRequested_ = true; }
+    bool StopRequested() const { return stopRequested_; }
+
     bool showProgress = false;     // set by the task's constructor to show a gauge
+    bool canStop = false;          // set by the task's constructor to offer a Cancel
     std::atomic<int> progress{0};  // 0..100, written by the task, read by the front end
 
 protected:
@@ -30,4 +47,7 @@ protected:
 
 private:
     wxString errorText_;
+    mutable std::mutex messageLock_;
+    wxString message_;
+    std::atomic<bool> stopRequested_{false};
 };

@@ -5,13 +5,18 @@
 #include <stdexcept>
 #include <thread>
 
+#include <wx/button.h>
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/translation.h>
 #include <wx/timer.h>
 #include <wx/weakref.h>
 
+#include "app/language.h"
 #include "dialogs/backgroundtaskdlg.h"
 #include "guiloop.h"
+#include "util/platformpaths.h"
 
 namespace {
 
@@ -173,3 +178,109 @@ TEST_F(BackgroundTaskTest, GaugeOnlyWithProgressAndUserCannotClose) {
 }
 
 }  // namespace
+
+namespace {
+
+// A task that says what it does and waits for the user's Cancel.
+class StoppableTask : public TaskFunction {
+public:
+    explicit StoppableTask(const wxString& text) : text_(text) {
+        showProgress = true;
+        canStop = true;
+    }
+    bool operator()() override {
+        SetMessage(text_);
+        progress = 40;
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!StopRequested() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // stopping takes a moment
+        throw std::runtime_error("stopped");
+    }
+
+private:
+    wxString text_;
+};
+
+template <class T>
+T* Child(wxWindow* parent) {
+    for (wxWindow* child : parent->GetChildren())
+        if (auto* found = dynamic_cast<T*>(child))
+            return found;
+    return nullptr;
+}
+
+BackgroundTaskDlg* OpenTaskDialog() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<BackgroundTaskDlg*>(window); dialog && dialog->IsModal())
+            return dialog;
+    return nullptr;
+}
+
+// The status line's text, the Cancel button, and what a click on it does.
+struct StopProbe {
+    wxString status;
+    bool sawButton = false;
+    bool openAfterCancel = false;
+    bool buttonDisabled = false;
+};
+
+void ProbeAndCancel(StopProbe& probe, const wxString& expected, const std::string& screenshot) {
+    BackgroundTaskDlg* dialog = OpenTaskDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (wxWindow* child : dialog->GetChildren())
+                if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel() == expected)
+                    return true;
+            return false;
+        },
+        2000));
+    probe.status = expected;
+    SaveScreenshot(dialog, screenshot);
+    auto* button = Child<wxButton>(dialog);
+    probe.sawButton = button != nullptr;
+    if (!button)
+        return;
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    probe.openAfterCancel = dialog->IsModal();
+    probe.buttonDisabled = !button->IsEnabled();
+}
+
+}  // namespace
+
+TEST_F(BackgroundTaskTest, CancelAsksTheTaskToStopAndTheDialogWaitsForIt) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        bool loaded = false;
+        const auto locale = MakeLocale(language, &loaded);
+        const wxString status = wxString::Format(_("Programming record %d of %d"), 7424, 7424);
+        StoppableTask task(status);
+        StopProbe probe;
+        parent_->CallAfter([&] { ProbeAndCancel(probe, status, std::string("updatetask-") + language); });
+        const std::size_t boxes = catcher_->Messages().size();
+        EXPECT_FALSE(RunBackgroundTask(parent_, task, _("Updating Firmware")));
+        EXPECT_EQ(probe.status, status);
+        EXPECT_TRUE(probe.sawButton);
+        EXPECT_TRUE(probe.openAfterCancel);  // until the task has ended
+        EXPECT_TRUE(probe.buttonDisabled);
+        EXPECT_TRUE(task.StopRequested());
+        ASSERT_EQ(catcher_->Messages().size(), boxes + 1);
+        EXPECT_EQ(catcher_->Messages().back(), "stopped");
+    }
+}
+
+TEST_F(BackgroundTaskTest, NoCancelForATaskThatCannotStop) {
+    ScriptedTask task(ScriptedTask::End::Succeed, true, true);
+    bool sawButton = true;
+    parent_->CallAfter([&] {
+        PumpUntil([] { return OpenTaskDialog() != nullptr; }, 2000);
+        sawButton = OpenTaskDialog() && Child<wxButton>(OpenTaskDialog());
+        task.released = true;
+    });
+    EXPECT_TRUE(RunBackgroundTask(parent_, task, "Working..."));
+    EXPECT_FALSE(sawButton);
+}

@@ -1,6 +1,10 @@
 #include "guiloop.h"
 
 #include <chrono>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+#include <wx/window.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -42,4 +46,17 @@ int MessageBoxCatcher::Enter(wxDialog* dialog) {
     messages_.push_back(box->GetMessage().utf8_string());
     captions_.push_back(box->GetCaption().utf8_string());
     return wxID_OK;
+}
+
+void SaveScreenshot(wxWindow* window, const std::string& name) {
+    const char* folder = std::getenv("VEMO_SCREENSHOT_DIR");
+    if (!folder)
+        return;
+    window->Raise();
+    PumpFor(300);
+    const wxRect r = window->GetScreenRect();
+    const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
+                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
+                                " '" + folder + "/" + name + ".png'";
+    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }

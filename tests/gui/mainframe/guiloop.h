@@ -12,6 +12,12 @@ bool PumpUntil(const std::function<bool()>& condition, int timeoutMs);
 // Runs the GUI's events for a while.
 void PumpFor(int milliseconds);
 
+class wxWindow;
+
+// A PNG of the window as the screen shows it, named name.png in the folder
+// VEMO_SCREENSHOT_DIR names; nothing when it is not set.
+void SaveScreenshot(wxWindow* window, const std::string& name);
+
 // Answers every message box with OK instead of showing it, and keeps its
 // text; other dialogs (the "Please wait" dialog) show as usual. Register it
 // after the window under test, so it is asked first.

@@ -6,6 +6,7 @@
 #include <random>
 #include <sstream>
 
+#include "hexfiles.h"
 #include "simprocess.h"
 #include "tempdir.h"
 #include "tunnelclient.h"
@@ -14,58 +15,8 @@ namespace {
 
 const char* kBootPath = "sim:1-1:vid_3a71&pid_0007";
 
-// One Intel HEX record as the host sends it after "!PRG ": digits without
-// the colon, checksum included.
 std::string Record(uint16_t offset, uint8_t type, const std::vector<uint8_t>& data) {
-    std::vector<uint8_t> bytes = {static_cast<uint8_t>(data.size()), static_cast<uint8_t>(offset >> 8),
-                                  static_cast<uint8_t>(offset), type};
-    bytes.insert(bytes.end(), data.begin(), data.end());
-    uint8_t sum = 0;
-    for (uint8_t b : bytes)
-        sum = static_cast<uint8_t>(sum + b);
-    bytes.push_back(static_cast<uint8_t>(-sum));
-    std::string out;
-    char hex[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(hex, sizeof hex, "%02X", b);
-        out += hex;
-    }
-    return out;
-}
-
-std::string Shell(const std::string& command) {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, p))
-        out += buffer;
-    pclose(p);
-    return out;
-}
-
-void WriteRandom(const std::string& path, size_t n, unsigned seed) {
-    std::mt19937 rng(seed);
-    std::ofstream out(path, std::ios::binary);
-    for (size_t i = 0; i < n; ++i)
-        out.put(static_cast<char>(rng()));
-}
-
-// CRC-16/XMODEM of [start, start + length) of the file's image, with 0xFF
-// where the file has no data, as srecord computes it.
-unsigned SrecordCrc(const std::string& hexFile, uint32_t start, uint32_t length) {
-    char range[200];
-    const uint32_t end = start + length;
-    std::snprintf(range, sizeof range,
-                  " -intel -crop 0x1D006000 0x1D040000 -offset 0x80000000 -fill 0xFF 0x%X 0x%X -crop 0x%X 0x%X"
-                  " -crc16-b-e 0x%X -xmodem -crop 0x%X 0x%X -o - -hex-dump",
-                  start, end, start, end, end, end, end + 2);
-    std::string dump = Shell("srec_cat '" + hexFile + "'" + range);
-    std::istringstream in(dump.substr(dump.find(':') + 1, dump.find('#') - dump.find(':') - 1));
-    unsigned hi = 0, lo = 0;
-    in >> std::hex >> hi >> lo;
-    return in ? hi << 8 | lo : 0x10000;
+    return HexRecord(offset, type, data);
 }
 
 class SimBootloader : public ::testing::Test {
@@ -189,4 +140,24 @@ TEST_F(SimBootloader, VersionOneHundredHasNoStatusAndNoChecksumStore) {
     EXPECT_EQ(Ask("?VER"), "=VER=100");
     EXPECT_EQ(Ask("?APP"), "=ERR=unknown command");
     EXPECT_EQ(Ask("!FIN"), "=ERR=unknown command");
+}
+
+// Measured through the minimal tunnel client: the paced bus moves a record
+// exchange in about 3 ms (three frames). The bound is generous for a loaded
+// machine; a bus that sent the report id or waited a frame too many at each
+// boundary (7 ms a record) still fails it. The speed itself is measured by
+// bench_firmwareupdate.
+TEST_F(SimBootloader, PacedBusMovesARecordInAboutThreeFrames) {
+    Start({"--usb-pace"});
+    ASSERT_EQ(Ask("!ERS"), "=ERS=OK");
+    ASSERT_EQ(Ask("!PRG " + Record(0, 4, {0x1D, 0x00})), "=PRG=OK");
+    constexpr int kRecords = 300;
+    const std::vector<uint8_t> data(32, 0x5A);
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRecords; ++i)
+        ASSERT_EQ(Ask("!PRG " + Record(static_cast<uint16_t>(0x6000 + 32 * i), 0, data)), "=PRG=OK");
+    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    RecordProperty("ms_per_record", std::to_string(ms / kRecords));
+    EXPECT_GE(ms / kRecords, 2.7);  // never faster than three frames
+    EXPECT_LE(ms / kRecords, 6.0);
 }

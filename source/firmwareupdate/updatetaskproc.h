@@ -1,0 +1,61 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <wx/string.h>
+
+#include "connect/usbdeviceinfo.h"
+#include "session/taskfunction.h"
+
+namespace Connection {
+class Conn;
+}
+class HexManager;
+
+// The waits the device needs: before starting (so that the device the main
+// window just released has settled), after "!BLOADER" (its re-enumeration as
+// the bootloader) and after "!RUN".
+struct UpdateDelays {
+    int startMs = 2000;
+    int bootloaderMs = 3000;
+    int restartMs = 3000;
+};
+
+// The firmware update as a background task: switches the device into its
+// bootloader if needed, erases the application flash, programs every record
+// of the HEX file, compares the device's CRC with the file's, lets the device
+// store its checksums and restarts the firmware. It reports its progress and
+// what it is doing, and stops between steps (or between records) on request.
+//
+// Failures: "Error opening HEX file" and "Error loading HEX file" as they
+// are; every failure of the device exchange is logged and ends as "Firmware
+// update failed\n\nSee the log file for the technical details."; a stop as
+// "Firmware update cancelled...". Runs on the worker thread; the device entry
+// must outlive the task.
+class UpdateTaskProc : public TaskFunction {
+public:
+    UpdateTaskProc(const wxString& path, const USBDeviceInfo& device, UpdateDelays delays = UpdateDelays());
+    ~UpdateTaskProc() override;
+
+    bool operator()() override;
+
+private:
+    void Update(HexManager& hex);
+    void EnterBootloader();
+    uint16_t CheckBootloader();
+    void Erase();
+    void Program(HexManager& hex);
+    void Verify(HexManager& hex);
+    void Restart();
+    std::string Query(const std::string& command, uint16_t timeoutMs);
+    void Say(const wxString& text);
+    // Sleeps in short steps so that a stop request ends the wait.
+    void Wait(int ms);
+    void StopIfAsked();
+
+    wxString path_;
+    const USBDeviceInfo& device_;
+    UpdateDelays delays_;
+    std::unique_ptr<Connection::Conn> connection_;
+};
