@@ -17,7 +17,7 @@ namespace {
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&IdentifyCommand(), &GetCommand(),    &SetCommand(),
                                                          &ShowCommand(),     &StreamCommand(), &WatchCommand(),
-                                                         &ParamsCommand()};
+                                                         &ParamsCommand(),   &HistoryCommand()};
     return commands;
 }
 

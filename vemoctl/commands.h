@@ -10,3 +10,4 @@ const Command& ShowCommand();
 const Command& StreamCommand();
 const Command& WatchCommand();
 const Command& ParamsCommand();
+const Command& HistoryCommand();
