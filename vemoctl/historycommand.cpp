@@ -4,8 +4,7 @@
 
 #include "commands.h"
 #include "console.h"
-#include "lab/csvrecord.h"
-#include "lab/qchistory.h"
+#include "lab/qcentrytext.h"
 
 namespace {
 
@@ -17,24 +16,10 @@ void DescribeHistory(wxCmdLineParser& parser) {
     parser.AddSwitch("", "json", _("one JSON array of the entries"));
 }
 
-wxString ResultText(const Lab::QcEntry& entry) {
-    if (entry.kind == Lab::QcEntry::Kind::Background) {
-        const Lab::BackgroundResult& r = entry.background;
-        return wxString::Format(_("A %s cps (%s %%), B %s cps (%s %%), %s s"), Lab::Fixed(r.aCps, 2),
-                                Lab::Fixed(r.aPercent, 1), Lab::Fixed(r.bCps, 2), Lab::Fixed(r.bPercent, 1),
-                                Lab::Fixed(r.seconds, 0));
-    }
-    const Lab::CalibrationResult& r = entry.calibration;
-    return wxString::Format(_("%s keV: %s V -> %s V"), Lab::Fixed(r.energyKev, 1), Lab::Fixed(r.previousV, 1),
-                            Lab::Fixed(r.optimumV, 1));
-}
-
 wxString EntryLine(const Lab::QcEntry& entry) {
-    const wxString kind =
-        entry.kind == Lab::QcEntry::Kind::Background ? _("Background") : _("Calibration");
-    return wxString::Format("%s  %-12s %-12s SN %ld  %s  %s\n", entry.time, kind,
+    return wxString::Format("%s  %-12s %-12s SN %ld  %s  %s\n", entry.time, Lab::KindText(entry),
                             entry.accepted ? _("accepted") : _("not accepted"), entry.serial,
-                            wxString::FromUTF8(entry.detector), ResultText(entry));
+                            wxString::FromUTF8(entry.detector), Lab::ResultText(entry));
 }
 
 int RunHistory(const GlobalOptions&, const wxCmdLineParser& parser) {

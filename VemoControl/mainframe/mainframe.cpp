@@ -45,6 +45,7 @@ MainFrame::MainFrame()
 
     statusLine_ = statusText_->GetLabel();
     SizeRateTexts();
+    SizeLabTexts();
     SizeValueFields();
     SizeStatusText();
     Fit();
@@ -58,6 +59,7 @@ MainFrame::MainFrame()
     Layout();
     ResetStripChart();
     BindEvents();
+    BindLabCommands();
 }
 
 MainFrame::~MainFrame() {
@@ -113,6 +115,7 @@ void MainFrame::SaveGeometry() {
 }
 
 void MainFrame::DropDevice() {
+    EndLabOnDrop();
     session_.Drop();
     keepAwake_.Release();
 }
@@ -209,6 +212,7 @@ void MainFrame::UpdateRateDisplay(const DeviceSession::Rates& rates) {
         level[channel] = StripChartScale::Level(rates.channel[channel], p.enable, p.range);
     }
     stripChartView_.AddColumn(level[0], level[1]);
+    ShowLab(rates);
 }
 
 void MainFrame::OnIdle(wxIdleEvent& event) {
@@ -343,4 +347,5 @@ void MainFrame::ConnectDevice(const CommSettings& settings) {
     }
     UpdateParamsDisplay(session_.ChannelParameters());
     ShowConnected();
+    OfferToResumeRecording();
 }
