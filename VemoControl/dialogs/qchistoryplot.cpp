@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <wx/datetime.h>
 #include <wx/dcbuffer.h>
 #include <wx/settings.h>
 
@@ -67,44 +68,67 @@ void QcHistoryPlot::OnPaint(wxPaintEvent&) {
     dc.SetBackground(wxBrush(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOW)));
     dc.Clear();
     const wxSize size = GetClientSize();
-    const int half = size.y / 2;
-    DrawPlot(dc, wxRect(0, 0, size.x, half), _("Background [cps]"), {background_[0], background_[1]},
-             {ChartColours::ChannelA(), ChartColours::ChannelB()});
-    DrawPlot(dc, wxRect(0, half, size.x, size.y - half), _("Calibrated high voltage [V]"), {voltage_},
-             {wxColour(192, 0, 0)});
+    const int dateHeight = dc.GetTextExtent(wxT("2026-12-13")).y + 4;
+    const int half = (size.y - dateHeight) / 2;
+    DrawPlot(dc, wxRect(0, 0, size.x, half), _("Background [cps]"),
+             {{&background_[0], ChartColours::ChannelA(), _("Channel A:")},
+              {&background_[1], ChartColours::ChannelB(), _("Channel B:")}});
+    const wxRect lower = DrawPlot(dc, wxRect(0, half, size.x, half), _("Calibrated high voltage [V]"),
+                                  {{&voltage_, wxColour(192, 0, 0), wxString()}});
+    DrawTimeAxis(dc, lower);
 }
 
-void QcHistoryPlot::DrawPlot(wxDC& dc, const wxRect& area, const wxString& title,
-                             const std::vector<std::vector<TimedValue>>& series, const std::vector<wxColour>& colours) {
+void QcHistoryPlot::DrawTimeAxis(wxDC& dc, const wxRect& plot) {
+    if (voltage_.empty() && background_[0].empty())
+        return;
+    // The first and last day on the time axis; the list has the exact times.
+    const wxString first = wxDateTime(static_cast<time_t>(time_.min)).FormatISODate();
+    const wxString last = wxDateTime(static_cast<time_t>(time_.max)).FormatISODate();
+    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
+    dc.DrawText(first, plot.x, plot.GetBottom() + 3);
+    dc.DrawText(last, plot.GetRight() - dc.GetTextExtent(last).x, plot.GetBottom() + 3);
+}
+
+wxRect QcHistoryPlot::DrawPlot(wxDC& dc, const wxRect& area, const wxString& title, const std::vector<Series>& series) {
     dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     const wxSize titleSize = dc.GetTextExtent(title);
     dc.DrawText(title, area.x + 6, area.y + 4);
+    int x = area.x + 6 + titleSize.x + 16;
     std::vector<TimedValue> values;
-    for (const auto& s : series)
-        values.insert(values.end(), s.begin(), s.end());
+    for (const Series& s : series) {
+        values.insert(values.end(), s.values->begin(), s.values->end());
+        if (s.name.empty())
+            continue;
+        dc.SetTextForeground(s.colour);
+        dc.DrawText(s.name, x, area.y + 4);
+        x += dc.GetTextExtent(s.name).x + 12;
+    }
     const PlotRange range = RangeOf(values, false, 0.1);
     const wxString low = wxString::Format(wxT("%g"), range.min), high = wxString::Format(wxT("%g"), range.max);
+    dc.SetTextForeground(wxSystemSettings::GetColour(wxSYS_COLOUR_WINDOWTEXT));
     const int axisWidth = std::max(dc.GetTextExtent(low).x, dc.GetTextExtent(high).x) + 10;
     const wxRect plot(area.x + axisWidth, area.y + titleSize.y + 8, area.width - axisWidth - 10,
-                      area.height - titleSize.y - 16);
+                      area.height - titleSize.y - 12);
     if (plot.width < 10 || plot.height < 10)
-        return;
+        return plot;
     dc.SetPen(*wxGREY_PEN);
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(plot);
     dc.DrawText(high, area.x + 4, plot.y);
     dc.DrawText(low, area.x + 4, plot.GetBottom() - dc.GetTextExtent(low).y);
-    for (size_t s = 0; s < series.size(); ++s) {
-        dc.SetPen(wxPen(colours[s], 2));
-        dc.SetBrush(wxBrush(colours[s]));
+    for (const Series& s : series) {
+        dc.SetPen(wxPen(s.colour, 2));
+        dc.SetBrush(wxBrush(s.colour));
         wxPoint previous;
-        for (size_t i = 0; i < series[s].size(); ++i) {
-            const wxPoint p(plot.x + PlotPixel(series[s][i].time, time_, plot.width, false),
-                            plot.y + PlotPixel(series[s][i].value, range, plot.height, true));
+        for (size_t i = 0; i < s.values->size(); ++i) {
+            const TimedValue& v = (*s.values)[i];
+            const wxPoint p(plot.x + PlotPixel(v.time, time_, plot.width, false),
+                            plot.y + PlotPixel(v.value, range, plot.height, true));
             if (i > 0)
                 dc.DrawLine(previous, p);
             dc.DrawCircle(p, 3);
             previous = p;
         }
     }
+    return plot;
 }

@@ -32,8 +32,14 @@ public:
 
 private:
     void OnPaint(wxPaintEvent& event);
-    void DrawPlot(wxDC& dc, const wxRect& area, const wxString& title,
-                  const std::vector<std::vector<TimedValue>>& series, const std::vector<wxColour>& colours);
+    struct Series {
+        const std::vector<TimedValue>* values;
+        wxColour colour;
+        wxString name;  // shown after the title in the series' colour
+    };
+    // Returns the plot rectangle it drew into.
+    wxRect DrawPlot(wxDC& dc, const wxRect& area, const wxString& title, const std::vector<Series>& series);
+    void DrawTimeAxis(wxDC& dc, const wxRect& plot);
 
     std::vector<TimedValue> background_[2];
     std::vector<TimedValue> voltage_;

@@ -25,11 +25,16 @@ constexpr const wchar_t* kStatisticsKey = L"LastUsed/View/Statistics";
 
 const wxColour kAlarmColour(255, 0, 0);
 
-// Raw rate, dead-time factor and uncertainty of the shown rate, one a line.
+// Raw rate, dead-time factor and uncertainty of the shown rate, one a line;
+// the numbers come formatted, so that the widest can be measured.
+wxString StatisticsLines(const wxString& raw, const wxString& factor, const wxString& sigma) {
+    return wxString::Format(_("raw %s cps"), raw) + wxT("\n") + wxString::Format(_("dead-time factor %s"), factor) +
+           wxT("\n") + wxString::Format(wxT("\u00B1 %s cps"), sigma);
+}
+
 wxString StatisticsText(double raw, double factor, double sigma) {
-    return wxString::Format(_("raw %1.1lf cps"), raw) + wxT("\n") +
-           wxString::Format(_("dead time × %1.4lf"), factor) + wxT("\n") +
-           wxString::Format(_("± %1.1lf cps"), sigma);
+    return StatisticsLines(wxString::Format(wxT("%1.1lf"), raw), wxString::Format(wxT("%1.4lf"), factor),
+                           wxString::Format(wxT("%1.1lf"), sigma));
 }
 
 }  // namespace
@@ -61,14 +66,19 @@ void MainFrame::SizeLabTexts() {
     // The widest statistics a rate text's width of digits can show, in this
     // font and language: a change of the values moves nothing.
     const wxString digits = WidestInFont(*statsText_[0], wxT("00000000.0"));
-    const wxString widest = wxString::Format(_("raw %s cps"), digits) + wxT("\n") +
-                            wxString::Format(_("dead time × %s"), WidestInFont(*statsText_[0], wxT("0.0000"))) +
-                            wxT("\n") + wxString::Format(_("± %s cps"), digits);
+    const wxString widest = StatisticsLines(digits, WidestInFont(*statsText_[0], wxT("00.0000")), digits);
     wxClientDC dc(statsText_[0]);
     dc.SetFont(statsText_[0]->GetFont());
     const wxSize size = dc.GetMultiLineTextExtent(widest) + wxSize(4, 0);
     for (wxStaticText* text : statsText_)
         text->SetMinSize(size);
+    // The bold word measured with its own font: GTK reports the plain
+    // font's size until the new style has been applied.
+    for (wxStaticText* text : alarmText_) {
+        wxClientDC alarmDc(text);
+        alarmDc.SetFont(text->GetFont());
+        text->SetMinSize(alarmDc.GetTextExtent(text->GetLabel()) + wxSize(2, 0));
+    }
 }
 
 void MainFrame::ShowLab(const DeviceSession::Rates& rates) {
