@@ -95,8 +95,15 @@ void MainFrame::ShowLab(const DeviceSession::Rates& rates) {
             statsText_[channel]->SetLabel(
                 StatisticsText(rates.counts[channel], rates.deadTimeFactor, rates.sigma[channel]));
     }
-    if (recorder_)
+    if (!recorder_)
+        return;
+    try {
         recorder_->Write(rates, alarm_.Channels());
+    } catch (...) {
+        // One box for a full disk, not one a second: the recording ends.
+        StopRecording();
+        throw;
+    }
 }
 
 void MainFrame::EndLabOnDrop() {
