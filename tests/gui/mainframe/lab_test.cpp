@@ -9,7 +9,9 @@
 #include <sstream>
 
 #include <wx/fileconf.h>
+#include <wx/checkbox.h>
 #include <wx/listctrl.h>
+#include <wx/textctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
@@ -17,6 +19,7 @@
 #include "app/language.h"
 #include "appprocess.h"
 #include "dialogs/qchistorydlg.h"
+#include "dialogs/ratealarmsdlg.h"
 #include "lab/qchistory.h"
 #include "mainframetest.h"
 #include "util/platformpaths.h"
@@ -164,6 +167,51 @@ TEST_F(LabWindowTest, AlarmShowsPlainlyWithinTwoSecondsAndClears) {
     EXPECT_NE(Find<wxWindow>(frame_, "rateA")->GetForegroundColour(), wxColour(255, 0, 0));
 }
 
+// The dialog asks the core's rule; a refused level leaves the settings as they were.
+TEST_F(LabWindowTest, AlarmDialogTakesValidLevelsOnly) {
+    UseStore();
+    OpenFrame();
+    struct Case {
+        bool onA;
+        const char* textA;
+        bool onB;
+        const char* textB;
+        bool valid;
+        double levelA;  // 0: off
+        double levelB;
+    };
+    const Case cases[] = {
+        {true, "1500", false, "", true, 1500.0, 0},
+        {true, "1500", true, "2.5e3", true, 1500.0, 2500.0},
+        {false, "garbage", true, " 20 ", true, 0, 20.0},  // a switched-off field is not read
+        {true, "0", false, "", false, 0, 0},
+        {true, "-5", false, "", false, 0, 0},
+        {false, "", true, "abc", false, 0, 0},
+        {true, "2e9", false, "", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.textA << " / " << c.textB);
+        Lab::AlarmSettings settings;
+        settings.levels.level[1] = 7.0;
+        auto* dialog = new RateAlarmsDlg(frame_, &settings);
+        dialog->TransferDataToWindow();
+        Find<wxCheckBox>(dialog, "alarmOnA")->SetValue(c.onA);
+        Find<wxTextCtrl>(dialog, "alarmLevelA")->ChangeValue(c.textA);
+        Find<wxCheckBox>(dialog, "alarmOnB")->SetValue(c.onB);
+        Find<wxTextCtrl>(dialog, "alarmLevelB")->ChangeValue(c.textB);
+        const bool valid = dialog->Validate();
+        EXPECT_EQ(valid, c.valid);
+        if (valid) {
+            dialog->TransferDataFromWindow();
+            EXPECT_EQ(settings.levels.level[0].value_or(0), c.levelA);
+            EXPECT_EQ(settings.levels.level[1].value_or(0), c.levelB);
+        } else {
+            EXPECT_EQ(settings.levels.level[1].value_or(0), 7.0);
+        }
+        dialog->Destroy();
+    }
+}
+
 Lab::QcEntry Entry(Lab::QcEntry::Kind kind, const std::string& time, double a, double volts) {
     Lab::QcEntry entry;
     entry.time = time;
@@ -219,6 +267,18 @@ TEST_F(LabWindowTest, ScreenshotsInEnglishAndGerman) {
         EXPECT_EQ(list->GetItemText(1, 6), "661.7 keV: 711.0 V -> 716.0 V");
         Screenshot(dialog, std::string("lab-history-") + language);
         dialog->Destroy();
+
+        Lab::AlarmSettings alarms;
+        alarms.levels.level[0] = 1500.0;
+        auto* alarmsDialog = new RateAlarmsDlg(frame_, &alarms);
+        alarmsDialog->TransferDataToWindow();
+        alarmsDialog->Show();
+        PumpFor(300);
+        for (const char* name : {"alarmOnA", "alarmOnB", "alarmSound"})
+            ExpectWhole(Find<wxWindow>(alarmsDialog, name));
+        Screenshot(alarmsDialog, std::string("lab-alarms-") + language);
+        alarmsDialog->Destroy();
+
         frame_->StopRecording();
         CloseFrame();
         delete wxConfigBase::Set(nullptr);
