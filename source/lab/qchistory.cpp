@@ -6,7 +6,10 @@
 #include <wx/filename.h>
 #include <wx/intl.h>
 
+#include "device/vemo/box.h"
+#include "lab/isotime.h"
 #include "lab/linefile.h"
+#include "session/devicesession.h"
 #include "util/log.h"
 #include "util/rootfolder.h"
 #include "util/programnames.h"
@@ -71,6 +74,19 @@ std::string FirmwareText(int version) {
     char text[32];
     std::snprintf(text, sizeof text, "%d.%02d", version / 100, version % 100);
     return text;
+}
+
+QcEntry NewQcEntry(const DeviceSession& session, QcEntry::Kind kind) {
+    if (!session.IsConnected())
+        throw std::logic_error("no device in the session");
+    Vemo::Box& device = *session.Device();
+    QcEntry entry;
+    entry.time = IsoLocalTimeNow();
+    entry.kind = kind;
+    entry.serial = device.GetSerialNumber();
+    entry.firmware = FirmwareText(device.GetFirmwareVersion());
+    entry.detector = device.GetDetectorDescription().utf8_string();
+    return entry;
 }
 
 std::string ToJsonLine(const QcEntry& entry) {

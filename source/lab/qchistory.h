@@ -4,6 +4,8 @@
 #include <vector>
 #include <wx/string.h>
 
+class DeviceSession;
+
 namespace Lab {
 
 // The result of a background measurement as the history keeps it.
@@ -45,6 +47,11 @@ struct QcEntry {
 
 // The firmware version (× 100) as the history writes it: 242 → "2.42".
 std::string FirmwareText(int version);
+
+// An entry of this kind for the session's device, made now: time, serial
+// number, firmware and the detector's description filled in; the result and
+// whether it was accepted are the procedure's to fill. Throws without a device.
+QcEntry NewQcEntry(const DeviceSession& session, QcEntry::Kind kind);
 
 // One entry as one line of JSON (line feed included), and back. FromJson
 // throws std::runtime_error for a line that is not a whole entry.

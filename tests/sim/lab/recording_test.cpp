@@ -11,7 +11,10 @@
 #include <sstream>
 #include <thread>
 
+#include "connect/commsettings.h"
+#include "lab/isotime.h"
 #include "lab/qchistory.h"
+#include "session/devicesession.h"
 #include "simprocess.h"
 #include "tempdir.h"
 #include "toolprocess.h"
@@ -259,6 +262,29 @@ TEST(LabHistory, VemoctlListsTheHistoryNewestFirst) {
     const ToolResult none = RunTool(VEMOCTL_PATH, {"history", "--json"}, {{"VEMO_CONTROL_ROOT", empty.Path()}});
     EXPECT_EQ(none.code, 0) << none.err;
     EXPECT_EQ(none.out, "[]\n");
+}
+
+}  // namespace
+
+namespace {
+
+// The entry a procedure starts from names the device it ran on.
+TEST(LabHistory, NewEntryNamesTheSessionsDevice) {
+    SimProcess sim({"--serial", "4321", "--fw", "242"});
+    CommSettings settings;
+    settings.useTCP = true;
+    settings.host = "127.0.0.1";
+    settings.port = sim.TcpPort();
+    DeviceSession session;
+    EXPECT_THROW(Lab::NewQcEntry(session, Lab::QcEntry::Kind::Background), std::logic_error);
+    session.Connect(settings, DeviceSession::Live::Off);
+    const Lab::QcEntry entry = Lab::NewQcEntry(session, Lab::QcEntry::Kind::Calibration);
+    EXPECT_EQ(entry.kind, Lab::QcEntry::Kind::Calibration);
+    EXPECT_EQ(entry.serial, 4321);
+    EXPECT_EQ(entry.firmware, "2.42");
+    EXPECT_EQ(entry.detector, "MCA (1\"-PMT+NaI), Rev 1.05, HW Rev 3, SN 4711");
+    EXPECT_TRUE(Lab::ParseIsoTime(entry.time).has_value()) << entry.time;
+    EXPECT_FALSE(entry.accepted);
 }
 
 }  // namespace
