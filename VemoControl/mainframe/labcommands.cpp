@@ -47,7 +47,9 @@ void MainFrame::BindLabCommands() {
     Bind(wxEVT_MENU, &MainFrame::OnQcHistory, this, ID_QC_HISTORY);
     Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateLabCommand, this, ID_RECORD_START);
     Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateLabCommand, this, ID_RECORD_STOP);
+}
 
+void MainFrame::LoadLabSettings() {
     Lab::AlarmSettings alarms;
     bool statistics = false;
     if (wxConfigBase* config = wxConfigBase::Get(false)) {
@@ -161,8 +163,8 @@ void MainFrame::SetAlarmSettings(const Lab::AlarmSettings& settings) {
 void MainFrame::ShowStatistics(bool show) {
     showStatistics_ = show;
     GetMenuBar()->Check(ID_SHOW_STATISTICS, show);
-    for (wxStaticText* text : statsText_)
-        text->Show(show && rateText_[text == statsText_[0] ? 0 : 1]->IsShown());
+    for (int channel = 0; channel < 2; ++channel)
+        statsText_[channel]->Show(show && rateText_[channel]->IsShown());
     if (wxConfigBase* config = wxConfigBase::Get(false))
         config->Write(kStatisticsKey, show);
     RefitAfterLayoutChange();

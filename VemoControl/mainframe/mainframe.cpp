@@ -46,6 +46,7 @@ MainFrame::MainFrame()
     statusLine_ = statusText_->GetLabel();
     SizeRateTexts();
     SizeLabTexts();
+    LoadLabSettings();
     SizeValueFields();
     SizeStatusText();
     Fit();

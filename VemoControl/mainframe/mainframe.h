@@ -111,6 +111,8 @@ private:
     void OnSaveParameters(wxCommandEvent& event);
 
     void BindLabCommands();
+    // Before the window is fitted: the statistics shown take their room.
+    void LoadLabSettings();
     void SizeLabTexts();
     void ShowLab(const DeviceSession::Rates& rates);
     void EndLabOnDrop();

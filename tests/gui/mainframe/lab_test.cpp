@@ -14,6 +14,7 @@
 #include <wx/textctrl.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
+#include <wx/sizer.h>
 #include <wx/translation.h>
 
 #include "app/language.h"
@@ -142,6 +143,12 @@ TEST_F(LabWindowTest, StatisticsAreOffByDefaultAndRemembered) {
     OpenFrame();
     EXPECT_TRUE(StatisticsChecked());
     EXPECT_TRUE(Find<wxWindow>(frame_, "statsA")->IsShown());
+    // The window was fitted with them: everything below keeps its room.
+    EXPECT_GE(frame_->GetClientSize().y, frame_->GetSizer()->GetMinSize().y);
+    EXPECT_GE(frame_->GetMinClientSize().y, frame_->GetSizer()->GetMinSize().y);
+    ASSERT_TRUE(WaitConnected(15000));
+    ASSERT_TRUE(PumpUntil([&] { return Label("statsA").Contains("raw"); }, 3000));
+    ExpectWhole(Find<wxWindow>(frame_, "statsA"));
 }
 
 TEST_F(LabWindowTest, AlarmShowsPlainlyWithinTwoSecondsAndClears) {
