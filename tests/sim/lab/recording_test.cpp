@@ -212,6 +212,11 @@ TEST(LabAlarm, ALevelTheRuleRefusesIsAUsageError) {
         EXPECT_EQ(result.code, 2) << level;
         EXPECT_NE(result.err.find("Invalid alarm level"), std::string::npos) << result.err;
     }
+    // Every --alarm is read, not only the last.
+    const ToolResult both = RunTool(VEMOCTL_PATH, {"--host", "127.0.0.1", "--port", "1", "stream", "--alarm", "B=0",
+                                                   "--alarm", "A=5"});
+    EXPECT_EQ(both.code, 2);
+    EXPECT_NE(both.err.find("Invalid alarm level: B=0"), std::string::npos) << both.err;
 }
 
 Lab::QcEntry Entry(Lab::QcEntry::Kind kind, const std::string& time, double value) {
