@@ -79,6 +79,14 @@ std::string StatusBits(Simulator& sim, const Args& args, bool on) {
 }
 
 std::string Source(Simulator& sim, const Args& args, const std::string&) {
+    if (args.size() == 2 && args[0] == "rate") {
+        char* end = nullptr;
+        const double rate = std::strtod(args[1].c_str(), &end);
+        if (args[1].empty() || *end != '\0' || !(rate >= 0))
+            return Err("expected a rate in events per second");
+        sim.GetDevice().SetSourceRate(rate);
+        return Ok("source-rate=" + args[1]);
+    }
     if (args.size() != 1)
         return Err("expected in, out, cs137 or f18");
     const std::string& what = args[0];

@@ -131,6 +131,11 @@ void Device::SetSourceIn(bool in) {
     physics_.SetSourceIn(in);
 }
 
+void Device::SetSourceRate(double rate) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    physics_.SetSourceRate(rate);
+}
+
 std::string Device::SourceText() {
     std::lock_guard<std::mutex> lock(mutex_);
     return physics_.SourceIn() ? physics_.SourceName() : "none";

@@ -57,6 +57,7 @@ public:
     int StatusWord();
     void SetSource(const std::string& isotope);
     void SetSourceIn(bool in);
+    void SetSourceRate(double rate);
     std::string SourceText();
     Physics::Rates TrueRates();
     std::string ParamValue(const std::string& name);

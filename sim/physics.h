@@ -44,6 +44,7 @@ public:
 
     void SetSource(const std::string& isotope);  // "none", "cs137", "f18"
     void SetSourceIn(bool in) { sourceIn_ = in; }
+    void SetSourceRate(double rate) { config_.sourceRate = rate; }
     bool SourceIn() const { return sourceIn_ && peakEnergy_ > 0; }
     std::string SourceName() const { return isotope_; }
 

@@ -19,7 +19,7 @@ const std::vector<const Command*>& Commands() {
                                                          &ShowCommand(),     &StreamCommand(), &WatchCommand(),
                                                          &ParamsCommand(),   &ReportCommand(),
                                                          &DiscoverCommand(),  &HexCommand(),
-                                                         &FlashCommand()};
+                                                         &FlashCommand(),    &HistoryCommand()};
     return commands;
 }
 

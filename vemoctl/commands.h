@@ -14,3 +14,4 @@ const Command& ReportCommand();
 const Command& DiscoverCommand();
 const Command& HexCommand();
 const Command& FlashCommand();
+const Command& HistoryCommand();

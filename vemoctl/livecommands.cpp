@@ -1,12 +1,16 @@
 // vemoctl stream and watch: the live rates, as the main window's tick makes them.
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <thread>
 #include <wx/datetime.h>
 #include <wx/ffile.h>
 #include <wx/translation.h>
 
 #include "commands.h"
+#include "lab/csvrecord.h"
+#include "lab/isotime.h"
+#include "lab/ratealarm.h"
 #include "console.h"
 #include "devicelink.h"
 #include "session/devicesession.h"
@@ -45,37 +49,43 @@ wxString Now() {
     return wxDateTime::UNow().Format("%Y-%m-%d %H:%M:%S.%l");
 }
 
-wxString StreamLine(const wxString& time, const DeviceSession::Rates& rates) {
-    return wxString::Format("%s A=%.1f B=%.1f I=%.1f STATUS=0x%04X\n", time, rates.channel[0], rates.channel[1],
-                            rates.input, static_cast<unsigned>(rates.status));
+wxString StreamLine(const wxString& time, const DeviceSession::Rates& rates, const std::string& alarm) {
+    wxString line = wxString::Format("%s A=%.1f B=%.1f I=%.1f STATUS=0x%04X", time, rates.channel[0],
+                                     rates.channel[1], rates.input, static_cast<unsigned>(rates.status));
+    if (!alarm.empty())
+        line << " ALARM=" << alarm;
+    return line + "\n";
 }
 
-wxString CsvLine(const wxString& time, const DeviceSession::Rates& rates) {
-    return wxString::Format("%s,%.1f,%.1f,%.1f,%d\n", time, rates.channel[0], rates.channel[1], rates.input,
-                            static_cast<int>(rates.status));
+// The optional record of the stream: the main window's recording format.
+std::unique_ptr<Lab::CsvRecorder> OpenCsv(const wxString& path) {
+    if (path.empty())
+        return nullptr;
+    return std::make_unique<Lab::CsvRecorder>(path, Lab::LineFile::Start::Truncate);
 }
 
-// The optional CSV copy of the stream, flushed line by line so that a run
-// cut short leaves every record taken so far.
-class CsvFile {
-public:
-    explicit CsvFile(const wxString& path) {
-        if (path.empty())
-            return;
-        if (!file_.Open(path, "w"))
-            throw wruntime_error(wxString::Format(_("Cannot write the file %s."), path));
-        Write("time,rate_a_cps,rate_b_cps,rate_input_cps,status\n");
+Lab::AlarmLevels AlarmLevels(const wxCmdLineParser& parser) {
+    Lab::AlarmLevels levels;
+    // Every --alarm given, not only the last one Found() would return.
+    for (const wxCmdLineArg& arg : parser.GetArguments()) {
+        if (arg.GetKind() != wxCMD_LINE_OPTION || arg.GetLongName() != "alarm")
+            continue;
+        if (!Lab::ParseAlarmLevel(arg.GetStrVal(), levels))
+            throw UsageError(wxString::Format(_("Invalid alarm level: %s"), arg.GetStrVal()));
     }
-    void Write(const wxString& line) {
-        if (!file_.IsOpened())
-            return;
-        if (!file_.Write(line, wxConvUTF8) || !file_.Flush())
-            throw wruntime_error(wxString::Format(_("Cannot write the file %s."), file_.GetName()));
-    }
+    return levels;
+}
 
-private:
-    wxFFile file_;
-};
+// A person or a script watching standard error learns of each alarm's start
+// and end as it happens.
+void ReportAlarms(const std::vector<Lab::RateAlarm::Change>& changes, const wxString& time) {
+    for (const Lab::RateAlarm::Change& change : changes) {
+        const wxString channel = change.channel == 0 ? "A" : "B";
+        const wxString text = change.started ? _("Alarm on channel %s at %s: %.1f cps") :
+                                               _("Alarm on channel %s ended at %s: %.1f cps");
+        Console::Err(wxString::Format(text, channel, time, change.rate) + "\n");
+    }
+}
 
 long Seconds(const wxCmdLineParser& parser) {
     long seconds = 0;
@@ -95,22 +105,27 @@ wxString StreamSummary() {
 
 void DescribeStream(wxCmdLineParser& parser) {
     DescribeLive(parser);
-    parser.AddOption("", "csv", _("also write the lines to this CSV file"));
+    parser.AddOption("", "csv", _("record every line with its counts and uncertainties in this CSV file"));
+    parser.AddOption("", "alarm", _("alarm level of a channel in cps, e.g. A=1500 (repeatable)"));
 }
 
 int RunStream(const GlobalOptions& options, const wxCmdLineParser& parser) {
     const long seconds = Seconds(parser);
     wxString path;
     parser.Found("csv", &path);
-    CsvFile csv(path);
+    Lab::RateAlarm alarm;
+    alarm.SetLevels(AlarmLevels(parser));
+    const std::unique_ptr<Lab::CsvRecorder> csv = OpenCsv(path);
     DeviceSession session;
     OpenSession(session, options.Settings());
-    RunLive(session, seconds, [&csv](const DeviceSession::TickResult& tick) {
+    RunLive(session, seconds, [&csv, &alarm](const DeviceSession::TickResult& tick) {
         if (!tick.rates)
             return true;
-        const wxString time = Now();
-        csv.Write(CsvLine(time, *tick.rates));
-        return Console::Out(StreamLine(time, *tick.rates));
+        const std::string time = Lab::IsoLocalTimeNow();
+        ReportAlarms(alarm.Update(tick.rates->channel, time), time);
+        if (csv)
+            csv->Write(*tick.rates, alarm.Channels());
+        return Console::Out(StreamLine(Now(), *tick.rates, alarm.Channels()));
     });
     return kExitOk;
 }

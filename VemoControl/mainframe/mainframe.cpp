@@ -46,6 +46,8 @@ MainFrame::MainFrame()
 
     statusLine_ = statusText_->GetLabel();
     SizeRateTexts();
+    SizeLabTexts();
+    LoadLabSettings();
     SizeValueFields();
     SizeStatusText();
     Fit();
@@ -61,6 +63,7 @@ MainFrame::MainFrame()
     Layout();
     ResetStripChart();
     BindEvents();
+    BindLabCommands();
 }
 
 MainFrame::~MainFrame() {
@@ -120,6 +123,7 @@ void MainFrame::SaveGeometry() {
 }
 
 void MainFrame::DropDevice() {
+    EndLabOnDrop();
     session_.Drop();
     keepAwake_.Release();
 }
@@ -216,6 +220,7 @@ void MainFrame::UpdateRateDisplay(const DeviceSession::Rates& rates) {
         level[channel] = StripChartScale::Level(rates.channel[channel], p.enable, p.range);
     }
     stripChartView_.AddColumn(level[0], level[1]);
+    ShowLab(rates);
 }
 
 void MainFrame::OnIdle(wxIdleEvent& event) {
@@ -350,4 +355,5 @@ void MainFrame::ConnectDevice(const CommSettings& settings) {
     }
     UpdateParamsDisplay(session_.ChannelParameters());
     ShowConnected();
+    OfferToResumeRecording();
 }

@@ -9,6 +9,8 @@
 #include "mainframe/modaltracker.h"
 #include "mainframe/stripchart.h"
 #include "platform/keepawake.h"
+#include "lab/csvrecord.h"
+#include "lab/ratealarm.h"
 #include "session/devicesession.h"
 #include "device/opparameters.h"
 
@@ -73,6 +75,15 @@ public:
     // signal): open boxes and dialogs end as cancelled first.
     void CloseOnRequest();
 
+    // The lab record (labcommands.cpp). Recording writes every rates record
+    // to the file from the next one on; throws when the file cannot be
+    // written. Alarm settings are kept in the user settings store.
+    void StartRecording(const wxString& path, Lab::LineFile::Start start);
+    void StopRecording();
+    bool IsRecording() const { return recorder_ != nullptr; }
+    void SetAlarmSettings(const Lab::AlarmSettings& settings);
+    void ShowStatistics(bool show);
+
 private:
     void BindEvents();
     // Sizing that keeps every text whole in any language (mainframesizing.cpp).
@@ -120,6 +131,20 @@ private:
     void BindFirmwareCommands();
     void OnUpdateFirmware(wxCommandEvent& event);
     bool UpdateFirmware();
+    void BindLabCommands();
+    // Before the window is fitted: the statistics shown take their room.
+    void LoadLabSettings();
+    void SizeLabTexts();
+    void ShowLab(const DeviceSession::Rates& rates);
+    void EndLabOnDrop();
+    void OfferToResumeRecording();
+    void RefitAfterLayoutChange();
+    void OnRecordStart(wxCommandEvent& event);
+    void OnRecordStop(wxCommandEvent& event);
+    void OnRateAlarms(wxCommandEvent& event);
+    void OnShowStatistics(wxCommandEvent& event);
+    void OnQcHistory(wxCommandEvent& event);
+    void OnUpdateLabCommand(wxUpdateUIEvent& event);
 
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);
@@ -135,4 +160,10 @@ private:
     StripChart stripChartView_;
     KeepAwake keepAwake_;
     ModalTracker modals_;
+
+    std::unique_ptr<Lab::CsvRecorder> recorder_;
+    wxString droppedRecording_;  // the file a dropped device's recording went to
+    Lab::RateAlarm alarm_;
+    bool alarmSound_ = false;
+    bool showStatistics_ = false;
 };

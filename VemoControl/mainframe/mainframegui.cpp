@@ -61,6 +61,7 @@ void MainFrameGUI::CreateMenus() {
     tools->AppendSeparator();
     tools->Append(ID_UPDATE_FIRMWARE, _("Update Firmware..."));
     tools->Append(ID_SHOW_LOG_FILES, _("Show Log files"));
+    AppendLabCommands(tools);
     tools->AppendSeparator();
     tools->Append(ID_CHANGE_LANGUAGE, _("Change Language..."));
 
@@ -124,12 +125,8 @@ wxPanel* MainFrameGUI::CreateRatePanel() {
         rateLabel_[channel] = new wxStaticText(
             ratePanel_, wxID_ANY, channel == 0 ? _("Channel A:") : _("Channel B:"), wxDefaultPosition,
             wxDefaultSize, 0, channel == 0 ? wxT("rateLabelA") : wxT("rateLabelB"));
-        rateText_[channel] =
-            new wxStaticText(ratePanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
-                             wxALIGN_RIGHT | wxST_NO_AUTORESIZE | wxBORDER_STATIC,
-                             channel == 0 ? wxT("rateA") : wxT("rateB"));
-        rates->Add(rateLabel_[channel], 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 8);
-        rates->Add(rateText_[channel], 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT, 16);
+        rates->Add(rateLabel_[channel], 0, wxALIGN_TOP | wxTOP | wxLEFT | wxRIGHT, 8);
+        rates->Add(CreateRateColumn(channel), 0, wxALIGN_TOP | wxRIGHT, 16);
     }
 
     auto* status = new wxBoxSizer(wxHORIZONTAL);
@@ -138,7 +135,12 @@ wxPanel* MainFrameGUI::CreateRatePanel() {
     initDeviceButton_ = new wxButton(ratePanel_, ID_INIT_DEVICE, _("Init Device!"));
     // The button keeps its place while hidden: a status change must not move
     // the chart below.
+    recordingText_ = new wxStaticText(ratePanel_, wxID_ANY, _("Recording"), wxDefaultPosition, wxDefaultSize, 0,
+                                      wxT("recording"));
+    recordingText_->SetForegroundColour(wxColour(192, 0, 0));
+    recordingText_->Hide();
     status->Add(statusText_, 1, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRIGHT, 8);
+    status->Add(recordingText_, 0, wxALIGN_CENTRE_VERTICAL | wxRIGHT | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 8);
     status->Add(initDeviceButton_, 0,
                 wxALIGN_CENTRE_VERTICAL | wxRIGHT | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 8);
 
@@ -146,6 +148,38 @@ wxPanel* MainFrameGUI::CreateRatePanel() {
     sizer->Add(status, 0, wxEXPAND | wxBOTTOM, 6);
     ratePanel_->SetSizer(sizer);
     return ratePanel_;
+}
+
+void MainFrameGUI::AppendLabCommands(wxMenu* tools) {
+    tools->AppendSeparator();
+    tools->Append(ID_RECORD_START, _("Record Live Data..."));
+    tools->Append(ID_RECORD_STOP, _("Stop Recording"));
+    tools->Append(ID_RATE_ALARMS, _("Rate Alarms..."));
+    tools->AppendCheckItem(ID_SHOW_STATISTICS, _("Show Counting Statistics"));
+    tools->Append(ID_QC_HISTORY, _("QC History..."));
+}
+
+wxSizer* MainFrameGUI::CreateRateColumn(int channel) {
+    rateText_[channel] = new wxStaticText(ratePanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                          wxALIGN_RIGHT | wxST_NO_AUTORESIZE | wxBORDER_STATIC,
+                                          channel == 0 ? wxT("rateA") : wxT("rateB"));
+    alarmText_[channel] = new wxStaticText(ratePanel_, wxID_ANY, _("ALARM"), wxDefaultPosition, wxDefaultSize, 0,
+                                           channel == 0 ? wxT("alarmA") : wxT("alarmB"));
+    alarmText_[channel]->SetForegroundColour(wxColour(255, 0, 0));
+    alarmText_[channel]->SetFont(alarmText_[channel]->GetFont().Bold());
+    alarmText_[channel]->Hide();
+    statsText_[channel] = new wxStaticText(ratePanel_, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
+                                           wxALIGN_RIGHT | wxST_NO_AUTORESIZE,
+                                           channel == 0 ? wxT("statsA") : wxT("statsB"));
+    statsText_[channel]->Hide();
+    auto* line = new wxBoxSizer(wxHORIZONTAL);
+    line->Add(rateText_[channel], 0, wxALIGN_CENTRE_VERTICAL);
+    // Reserved while hidden: an alarm must not move the rates.
+    line->Add(alarmText_[channel], 0, wxALIGN_CENTRE_VERTICAL | wxLEFT | wxRESERVE_SPACE_EVEN_IF_HIDDEN, 6);
+    auto* column = new wxBoxSizer(wxVERTICAL);
+    column->Add(line, 0);
+    column->Add(statsText_[channel], 0, wxTOP, 2);
+    return column;
 }
 
 wxPanel* MainFrameGUI::CreateChartPanel() {

@@ -35,6 +35,12 @@ public:
         ID_CHANGE_PARAMETERS = 2010,
         ID_INIT_DEVICE = 2011,
         ID_SAVE_PDF = 2012,
+        // The lab record's commands.
+        ID_RECORD_START = 2020,
+        ID_RECORD_STOP = 2021,
+        ID_RATE_ALARMS = 2022,
+        ID_SHOW_STATISTICS = 2023,
+        ID_QC_HISTORY = 2024,
     };
 
     explicit MainFrameGUI(const wxString& title);
@@ -59,6 +65,11 @@ protected:
     wxStaticText* rateText_[2] = {nullptr, nullptr};
     wxStaticText* statusText_ = nullptr;
     wxButton* initDeviceButton_ = nullptr;
+    // Lab record: a channel's alarm word beside its rate, its counting
+    // statistics below it, and the recording marker beside the status line.
+    wxStaticText* alarmText_[2] = {nullptr, nullptr};
+    wxStaticText* statsText_[2] = {nullptr, nullptr};
+    wxStaticText* recordingText_ = nullptr;
 
     wxPanel* chartPanel_ = nullptr;
     BitmapPanel* stripChart_ = nullptr;
@@ -70,5 +81,7 @@ private:
     wxPanel* CreateDisconnectedPanel();
     wxPanel* CreateParamPanel();
     wxPanel* CreateRatePanel();
+    void AppendLabCommands(wxMenu* tools);
+    wxSizer* CreateRateColumn(int channel);
     wxPanel* CreateChartPanel();
 };

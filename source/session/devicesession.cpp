@@ -140,8 +140,14 @@ DeviceSession::Rates DeviceSession::ComputeRates(const CountRing::Sums& perSecon
     Rates rates;
     for (int channel = 0; channel < 2; ++channel) {
         const OpParameters::Channel& p = params_[channel];
-        rates.channel[channel] = smoothing_[channel].Add(factor * counts[channel], p.smooth, p.bkg);
+        // Poisson counts: the variance of d × N is d² N.
+        const double variance = factor * factor * counts[channel];
+        rates.channel[channel] = smoothing_[channel].Add(factor * counts[channel], p.smooth, p.bkg, variance);
+        rates.sigma[channel] = smoothing_[channel].Sigma();
+        rates.counts[channel] = counts[channel];
     }
+    rates.counts[2] = perSecond.cntI1;
+    rates.deadTimeFactor = factor;
     rates.input = factor * perSecond.cntI1;
     rates.status = status;
     return rates;

@@ -38,6 +38,12 @@ public:
         double channel[2] = {0, 0};  // A, B: dead-time corrected, smoothed, background subtracted
         double input = 0;            // input channel (CNTI1), dead-time corrected
         int32_t status = 0;          // status word of the tenth record
+        // What the rates rest on: the ten-record sums (A, B, input), the
+        // dead-time factor d applied to them, and one standard deviation of
+        // each shown rate from the counts the smoothing averages.
+        double counts[3] = {0, 0, 0};
+        double deadTimeFactor = 1.0;
+        double sigma[2] = {0, 0};
     };
     // What one tick found: nothing, a record (its status word), and with
     // every tenth record the rates.

@@ -11,12 +11,17 @@ double DeadTimeFactor(double inputRate, double deadTime);
 class RateSmoother {
 public:
     // Adds one corrected rate and returns the mean over the last `smooth`
-    // values (at least one) minus the background, never below 0.
-    double Add(double value, int smooth, double background);
+    // values (at least one) minus the background, never below 0. `variance`
+    // is the value's own variance (d² N for d × N counts), kept for Sigma.
+    double Add(double value, int smooth, double background, double variance = 0.0);
     void Clear();
     std::size_t Count() const { return values_.size(); }
+    // One standard deviation of the mean: √(Σ varianceᵢ) / n over the values
+    // averaged now; the background is taken as exact.
+    double Sigma() const;
 
 private:
     std::deque<double> values_;
+    std::deque<double> variances_;
     double sum_ = 0.0;
 };

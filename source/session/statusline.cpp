@@ -11,16 +11,17 @@ namespace {
 struct BitText {
     int mask;
     const char* text;
+    const char* name;
     bool needsInit;  // the device recovers only through "!INIT"
 };
 
 // The order is the order the user reads them in, not the bit order.
 const BitText kBits[] = {
-    {Vemo::StatusBit::kFpgaInterfaceError, wxTRANSLATE("FPGA Interface Error"), false},
-    {Vemo::StatusBit::kDetectorError, wxTRANSLATE("Detector Error"), true},
-    {Vemo::StatusBit::kWatchdogAlert, wxTRANSLATE("Watchdog Alert"), true},
-    {Vemo::StatusBit::kParametersDamaged, wxTRANSLATE("Device parameters damaged"), false},
-    {Vemo::StatusBit::kDacNotReady, wxTRANSLATE("DAC not ready"), true},
+    {Vemo::StatusBit::kFpgaInterfaceError, wxTRANSLATE("FPGA Interface Error"), "fpga_interface_error", false},
+    {Vemo::StatusBit::kDetectorError, wxTRANSLATE("Detector Error"), "detector_error", true},
+    {Vemo::StatusBit::kWatchdogAlert, wxTRANSLATE("Watchdog Alert"), "watchdog_alert", true},
+    {Vemo::StatusBit::kParametersDamaged, wxTRANSLATE("Device parameters damaged"), "parameters_damaged", false},
+    {Vemo::StatusBit::kDacNotReady, wxTRANSLATE("DAC not ready"), "dac_not_ready", true},
 };
 
 }  // namespace
@@ -43,6 +44,18 @@ Line Build(int flags) {
             line.initButton = InitButton::Show;
     }
     return line;
+}
+
+wxString FlagNames(int flags, const wxString& separator) {
+    wxString names;
+    for (const BitText& bit : kBits) {
+        if ((flags & bit.mask) == 0)
+            continue;
+        if (!names.empty())
+            names += separator;
+        names += bit.name;
+    }
+    return names;
 }
 
 }  // namespace StatusLine

@@ -21,4 +21,8 @@ struct Line {
 // add nothing, so the line may be empty.
 Line Build(int flags);
 
+// The set bits' fixed names for files and scripts ("detector_error"), never
+// translated, in the line's order and joined by the separator.
+wxString FlagNames(int flags, const wxString& separator);
+
 }  // namespace StatusLine

@@ -194,8 +194,12 @@ TEST(Vemoctl, StreamsOneLineASecondNearTheTruth) {
 
     const std::vector<std::string> csv = Lines(ReadFileText(dir / "rates.csv"));
     ASSERT_EQ(csv.size(), lines.size() + 1);
-    EXPECT_EQ(csv[0], "time,rate_a_cps,rate_b_cps,rate_input_cps,status");
-    EXPECT_TRUE(std::regex_match(csv[1], std::regex(R"([-\d :.]+,[\d.]+,[\d.]+,[\d.]+,0)"))) << csv[1];
+    EXPECT_EQ(csv[0],
+              "time,rate_a_cps,rate_b_cps,rate_input_cps,status,counts_a,counts_b,counts_input,dead_time_factor,"
+              "corrected_a_cps,corrected_b_cps,sigma_a_cps,sigma_b_cps,flags,alarm");
+    EXPECT_TRUE(std::regex_match(
+        csv[1], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}[+-]\d\d:\d\d,([\d.]+,){3}0,(\d+,){3}([\d.]+,){5},)")))
+        << csv[1];
 }
 
 TEST(Vemoctl, SigtermDuringStreamSendsTheClosingSequence) {
@@ -241,7 +245,7 @@ TEST(Vemoctl, LanguageOnlyWhenAskedFor) {
 TEST(Vemoctl, HelpForTheToolAndEachCommand) {
     const ToolResult tool = Vemoctl({"--help"});
     EXPECT_EQ(tool.code, 0);
-    for (const char* command : {"identify", "get", "set", "show", "stream", "watch"}) {
+    for (const char* command : {"identify", "get", "set", "show", "stream", "watch", "history"}) {
         EXPECT_NE(tool.out.find(std::string("  ") + command + " "), std::string::npos) << command;
         const ToolResult help = Vemoctl({command, "--help"});
         EXPECT_EQ(help.code, 0) << command;
