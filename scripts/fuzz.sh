@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs one fuzz target for a number of seconds: scripts/fuzz.sh TARGET SECONDS
-# Targets: answer livedata identification numbers usbdescriptor tunnellist paramfile.
+# Targets: answer livedata identification numbers usbdescriptor tunnellist paramfile discoveranswer.
 # Builds with clang into build-fuzz/; new inputs gather in build-fuzz/corpus-TARGET,
 # the repository's seeds in tests/fuzz/corpus/TARGET are read, never written.
 set -euo pipefail

@@ -56,6 +56,7 @@ const char* kHelp =
     "  --udp-port N         answer discovery requests on this UDP port (off; 0 = any)\n"
     "  --udp-address A      UDP bind address (default: --address)\n"
     "  --discovery-form F   text or field (text)\n"
+    "  --discovery-name S   device name in the answer, sent as given (VEMO-<serial>)\n"
     "Faults:\n"
     "  --fault \"COMMAND\"    run a control command at start (repeatable)\n"
     "  --help               this text\n";
@@ -129,6 +130,7 @@ std::map<std::string, Setter> ValueOptions() {
         {"--udp-port", [](Options& o, const std::string& v) { o.udpPort = static_cast<int>(ToLong(v)); }},
         {"--udp-address", [](Options& o, const std::string& v) { o.udpAddress = v; }},
         {"--discovery-form", [](Options& o, const std::string& v) { o.discoveryForm = v; }},
+        {"--discovery-name", [](Options& o, const std::string& v) { o.discoveryName = v; }},
         {"--fault", [](Options& o, const std::string& v) { o.faults.push_back(v); }},
     };
 }

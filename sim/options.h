@@ -53,6 +53,7 @@ struct Options {
     int udpPort = -1;                     // -1: off, 0: any free port
     std::string udpAddress;               // empty: same as address
     std::string discoveryForm = "text";
+    std::string discoveryName;            // empty: VEMO-<serial>
 
     // Control commands run once at start (faults on demand)
     std::vector<std::string> faults;

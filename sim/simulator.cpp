@@ -143,7 +143,8 @@ bool Simulator::RunApplication() {
 
 Discovery::Identity Simulator::DiscoveryIdentity() {
     Discovery::Identity id{};
-    id.name = "VEMO-" + std::to_string(device_.Serial());
+    // Devices of other makes, or with a name in lower case, answer too.
+    id.name = options_.discoveryName.empty() ? "VEMO-" + std::to_string(device_.Serial()) : options_.discoveryName;
     long nic = std::strtol(device_.ParamValue("NIC").c_str(), nullptr, 10);
     const unsigned char mac[6] = {0x3E, 0x91, 0x5B, static_cast<unsigned char>(nic >> 16),
                                   static_cast<unsigned char>(nic >> 8), static_cast<unsigned char>(nic)};

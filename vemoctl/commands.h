@@ -11,3 +11,5 @@ const Command& StreamCommand();
 const Command& WatchCommand();
 const Command& ParamsCommand();
 const Command& HistoryCommand();
+const Command& ReportCommand();
+const Command& DiscoverCommand();

@@ -10,7 +10,6 @@
 #include "app/logchain.h"
 #include "util/wruntimeerror.h"
 
-const wchar_t* const kProgramVersion = L"1.2.0";
 const int kProgramBuild = 310;
 
 namespace {

@@ -5,6 +5,7 @@
 #include <wx/string.h>
 
 #include "util/noncopyable.h"
+#include "util/programnames.h"
 
 // The one log file of a program run: Logs/<name>.log below the root folder,
 // with the logs of the nine previous runs kept as <name>1.log ... <name>9.log.
@@ -32,5 +33,4 @@ private:
 // "Log started on <date> by Vemo Control V1.2.0 Build 310 on <OS>\n"
 wxString LogHeaderText();
 
-extern const wchar_t* const kProgramVersion;  // "1.2.0"
 extern const int kProgramBuild;               // 310

@@ -20,6 +20,7 @@
 #include "mainframe/paramslayout.h"
 #include "mainframe/stripchartscale.h"
 #include "mainframe/windowgeometry.h"
+#include "report/pagesetup.h"
 #include "session/searchvemoproc.h"
 #include "session/statusline.h"
 #include "util/log.h"
@@ -50,6 +51,8 @@ MainFrame::MainFrame()
     Fit();
     SetMinSizeFromLayout();
     RestoreGeometry(GetSize());
+    PageSetup::LoadPageSetup(kDefaultPageMargins.left, kDefaultPageMargins.top, kDefaultPageMargins.right,
+                             kDefaultPageMargins.bottom);
 
     disconnectedPanel_->Hide();
     paramPanel_->Hide();
@@ -65,6 +68,7 @@ MainFrame::~MainFrame() {
     {
         wxLogNull quiet;
         DropDevice();
+        PageSetup::SavePageSetup();
         SaveGeometry();
     }
     logging_.reset();
@@ -82,6 +86,8 @@ void MainFrame::BindEvents() {
     Bind(wxEVT_BUTTON, &MainFrame::OnInitDevice, this, ID_INIT_DEVICE);
     stripChart_->Bind(wxEVT_SIZE, &MainFrame::OnChartSize, this);
     BindParameterCommands();
+    BindReportCommands();
+    BindSetupCommands();
     statusText_->Bind(wxEVT_SIZE, &MainFrame::OnStatusSize, this);
     paramPanel_->Bind(wxEVT_SIZE, &MainFrame::OnParamPanelSize, this);
 }

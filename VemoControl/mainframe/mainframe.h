@@ -14,6 +14,9 @@
 
 class Logging;
 struct CommSettings;
+namespace Report {
+class Document;
+}
 namespace Vemo {
 class Box;
 }
@@ -61,6 +64,11 @@ public:
     // Through the session; the panel shows what the session took.
     void WriteChannelParameters(const OpParameters& parameters);
 
+    // The configuration report of the connected device (reportcommands.cpp);
+    // nullptr without one. SaveReportPdf writes it as a PDF file.
+    std::unique_ptr<Report::Document> BuildReport() const;
+    void SaveReportPdf(const wxString& path);
+
     // Closes as the close box does when nobody is there to answer (a
     // signal): open boxes and dialogs end as cancelled first.
     void CloseOnRequest();
@@ -98,6 +106,16 @@ private:
     void OnChangeParameters(wxCommandEvent& event);
     void OnLoadParameters(wxCommandEvent& event);
     void OnSaveParameters(wxCommandEvent& event);
+
+    void BindReportCommands();
+    wxString ChooseReportPdf();
+    void OnPrint(wxCommandEvent& event);
+    void OnPrintPreview(wxCommandEvent& event);
+    void OnSaveReportPdf(wxCommandEvent& event);
+    void OnPageSetup(wxCommandEvent& event);
+    void OnUpdateReportCommand(wxUpdateUIEvent& event);
+    void BindSetupCommands();
+    void OnCommSetup(wxCommandEvent& event);
 
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);

@@ -49,6 +49,8 @@ void MainFrameGUI::CreateMenus() {
     file->AppendSeparator();
     file->Append(wxID_PRINT, WithAccel(_("&Print..."), wxT("Ctrl+P")),
                  _("Print the current configuration"));
+    file->Append(wxID_PREVIEW, _("Print Pre&view..."), _("Show the configuration report as it will be printed"));
+    file->Append(ID_SAVE_PDF, _("Save as P&DF..."), _("Save the configuration report as a PDF file"));
     file->Append(wxID_PRINT_SETUP, _("Page &Setup..."), _("Adjust paper format and page margins"));
     file->AppendSeparator();
     file->Append(wxID_EXIT, WithAccel(_("&Quit"), wxT("Alt-F4")), _("Exit this program"));

@@ -34,6 +34,7 @@ public:
         ID_ANOUT2 = 2009,
         ID_CHANGE_PARAMETERS = 2010,
         ID_INIT_DEVICE = 2011,
+        ID_SAVE_PDF = 2012,
     };
 
     explicit MainFrameGUI(const wxString& title);

@@ -19,10 +19,3 @@ wxString ParamsRowLabel(const ParamsLayout& layout, int channel) {
         return channel == 0 ? _("Channel A:") : _("Channel B:");
     return channel == 0 ? _("AnOut 1:") : _("AnOut 2:");
 }
-
-wxString AnalogOutputName(int channel, bool enableA, bool enableB) {
-    const bool enabled = channel == 0 ? enableA : enableB;
-    if (!enabled)
-        return _("Off");
-    return channel == 1 && enableA ? wxString(wxT("AnOut 2")) : wxString(wxT("AnOut 1"));
-}

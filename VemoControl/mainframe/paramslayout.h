@@ -2,6 +2,8 @@
 
 #include <wx/string.h>
 
+#include "device/analogoutput.h"
+
 // How the parameter panel, the count-rate panel and the strip chart adapt to
 // the fitted detector head (Vemo::DetectorKind).
 struct ParamsLayout {
@@ -17,8 +19,3 @@ ParamsLayout ParamsLayoutFor(int detectorType);
 
 // Row label of channel 0 (A) or 1 (B) for a layout.
 wxString ParamsRowLabel(const ParamsLayout& layout, int channel);
-
-// Name of the analog output a channel drives: A is "AnOut 1" when enabled;
-// B is "AnOut 2" when A is enabled too, else "AnOut 1"; a disabled channel
-// is "Off". The output names are device labels and not translated.
-wxString AnalogOutputName(int channel, bool enableA, bool enableB);

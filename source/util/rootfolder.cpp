@@ -11,6 +11,7 @@
 
 const wchar_t* const kVendorName = L"Brelta-vestrak";
 const wchar_t* const kAppName = L"Vemo Control";
+const wchar_t* const kProgramVersion = L"1.2.0";
 
 namespace {
 

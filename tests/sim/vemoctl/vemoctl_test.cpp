@@ -269,3 +269,34 @@ TEST(Vemoctl, WatchShowsTheRatesAndTheStatusLineAsTheyChange) {
         << lines.back();
     EXPECT_EQ(watch.Out().find('\033'), std::string::npos) << "no terminal codes into a pipe";
 }
+
+TEST(Vemoctl, ReportPrintsTheConfigurationReportAsUtf8Text) {
+    SimProcess sim({"--fw", "230", "--dettype", "4", "--serial", "4321", "--nic", "0x123456", "--param",
+                    "DEADTIME=250", "--param", "DETVOLT=8125", "--param", "DHCP=0", "--param", "ANOUTCHA=1",
+                    "--param", "ANOUTCHB=0"});
+    // The C locale cannot show "µ": the text still goes out in UTF-8.
+    const ToolResult result = Vemoctl(Tcp(sim, {"report"}), {{"LANG", "C"}, {"LC_ALL", "C"}});
+    ASSERT_EQ(result.code, 0) << result.err;
+    std::vector<std::string> lines = Lines(result.out);
+    ASSERT_GT(lines.size(), 5u) << result.out;
+    EXPECT_TRUE(std::regex_match(lines[5], std::regex(R"(Date: \d\d/\d\d/\d\d \d\d:\d\d:\d\d)"))) << lines[5];
+    lines[5] = "Date: (now)";
+    const std::string dots(51, '.');
+    // The SiPM head drives both outputs: both are on whatever the device's flags.
+    const std::vector<std::string> expected = {
+        "Vemo Configuration", "", "Software: Vemo Control Rev. 1.2.0", "Device: Vemo Rev 2.30, SN 4321, FPGA Rev 3",
+        "Detector: SiPM+NaI, Rev 1.05, HW Rev 3, SN 4711", "Date: (now)", "", "Operator Name: " + dots, "",
+        "Signature: " + dots, "", "TCP/IP Configuration", "MAC Address: 3E:91:5B:12:34:56",
+        "Dynamic IP Address: No", "IP Port: 4010", "Static IP Address: 192.168.1.20",
+        "Static Netmask: 255.255.255.0", "", "Detector Configuration",
+        "Detector: SiPM+NaI, Rev 1.05, HW Rev 3, SN 4711", "Detector Voltage: 812.5 V", "Detector Trigger: 100",
+        "Dead Time: 0.250 \xC2\xB5s", "", "Channel A Parameters", "Background: 0.00 cps", "Smoothing: 1 s",
+        "Analog range: 1000 cps/V", "Output: AnOut 1", "", "Channel B Parameters", "Background: 0.00 cps",
+        "Smoothing: 1 s", "Analog range: 10000 cps/V", "Output: AnOut 2"};
+    EXPECT_EQ(lines, expected) << result.out;
+
+    const ToolResult german = Vemoctl(Tcp(sim, {"--lang", "de", "report"}), {{"LANG", "C"}, {"LC_ALL", "C"}});
+    ASSERT_EQ(german.code, 0) << german.err;
+    EXPECT_NE(german.out.find("Ger\xC3\xA4t: Vemo Rev 2.30"), std::string::npos) << german.out;
+    EXPECT_NE(german.out.find("Gl\xC3\xA4ttung: 1 s"), std::string::npos) << german.out;
+}

@@ -1,0 +1,94 @@
+// The main window's report commands: print, preview, save as PDF and page
+// setup of the configuration report.
+#include <wx/config.h>
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+
+#include "device/vemo/box.h"
+#include "mainframe/mainframe.h"
+#include "report/configurationreport.h"
+#include "report/pagesetup.h"
+#include "report/pdfwriter.h"
+#include "report/printout.h"
+#include "report/printreport.h"
+#include "util/rootfolder.h"
+#include "util/programnames.h"
+
+namespace {
+
+constexpr const wchar_t* kReportFolderKey = L"LastUsed/ReportFolder";
+
+}  // namespace
+
+void MainFrame::BindReportCommands() {
+    Bind(wxEVT_MENU, &MainFrame::OnPrint, this, wxID_PRINT);
+    Bind(wxEVT_MENU, &MainFrame::OnPrintPreview, this, wxID_PREVIEW);
+    Bind(wxEVT_MENU, &MainFrame::OnSaveReportPdf, this, ID_SAVE_PDF);
+    Bind(wxEVT_MENU, &MainFrame::OnPageSetup, this, wxID_PRINT_SETUP);
+    // Preview and PDF need a device just as printing does.
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateReportCommand, this, wxID_PREVIEW);
+    Bind(wxEVT_UPDATE_UI, &MainFrame::OnUpdateReportCommand, this, ID_SAVE_PDF);
+}
+
+std::unique_ptr<Report::Document> MainFrame::BuildReport() const {
+    const Vemo::Box* device = session_.Device();
+    if (!device || !device->GetSystemParameters())
+        return nullptr;
+    const Vemo::SystemParameters& system = *device->GetSystemParameters();
+    return Report::BuildConfigurationReport(system, session_.ChannelParameters(), system.detectorDescription);
+}
+
+void MainFrame::SaveReportPdf(const wxString& path) {
+    std::unique_ptr<Report::Document> report = BuildReport();
+    if (!report)
+        return;
+    const Vemo::Box& device = *session_.Device();
+    const PdfMetadata metadata{report->Title(), device.GetSystemParameters()->description,
+                               wxString::Format(wxT("Vemo, SN %d"), static_cast<int>(device.GetSerialNumber()))};
+    const wxString title = report->Title();
+    ServicePrintout printout(title, PageSetup::PageSetupData(), std::move(report));
+    WriteReportPdf(printout, PaperSizeMm(PageSetup::PrintData()), metadata, path);
+}
+
+wxString MainFrame::ChooseReportPdf() {
+    wxConfigBase* config = wxConfigBase::Get(false);
+    const wxString root = GetRootFolder(kAppName);
+    const wxString folder = config ? config->Read(kReportFolderKey, root) : root;
+    const int serial = static_cast<int>(session_.Device()->GetSerialNumber());
+    wxFileDialog dialog(this, _("Save as PDF"), folder, wxString::Format(wxT("Vemo-SN%d.pdf"), serial),
+                        _("PDF Files (*.pdf)|*.pdf"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
+    if (dialog.ShowModal() != wxID_OK)
+        return wxString();
+    if (config)
+        config->Write(kReportFolderKey, dialog.GetDirectory());
+    wxFileName name(dialog.GetPath());
+    if (name.GetExt().empty())
+        name.SetExt(wxT("pdf"));
+    return name.GetFullPath();
+}
+
+void MainFrame::OnPrint(wxCommandEvent&) {
+    if (std::unique_ptr<Report::Document> report = BuildReport())
+        PrintReport(std::move(report), this);
+}
+
+void MainFrame::OnPrintPreview(wxCommandEvent&) {
+    if (std::unique_ptr<Report::Document> report = BuildReport())
+        ShowPrintPreview(std::move(report), this);
+}
+
+void MainFrame::OnSaveReportPdf(wxCommandEvent&) {
+    if (!session_.IsConnected())
+        return;
+    const wxString path = ChooseReportPdf();
+    if (!path.empty())
+        SaveReportPdf(path);
+}
+
+void MainFrame::OnPageSetup(wxCommandEvent&) {
+    PageSetup::ShowPageSetupDialog(this);
+}
+
+void MainFrame::OnUpdateReportCommand(wxUpdateUIEvent& event) {
+    event.Enable(InterfaceEnabled(wxID_PRINT));
+}

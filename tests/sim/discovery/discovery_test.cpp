@@ -1,0 +1,219 @@
+// Network discovery inside network namespaces made by the test: vemo-sim
+// answers in the "device" namespace, the discovery runs in the "host"
+// namespace, and nothing of it reaches the machine's own networks.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <cctype>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "discoverip/discoverip.h"
+#include "logcapture.h"
+#include "simprocess.h"
+#include "testnetwork.h"
+#include "toolprocess.h"
+#include "util/wruntimeerror.h"
+
+namespace {
+
+uint32_t Address(const char* text) {
+    in_addr address{};
+    inet_pton(AF_INET, text, &address);
+    return address.s_addr;
+}
+
+class DiscoveryNetworkTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const std::string why = TestNetwork::Unavailable();
+        if (!why.empty())
+            GTEST_SKIP() << "Discovery tests skipped: " << why;
+    }
+
+    void Build(int adapters) { network_ = std::make_unique<TestNetwork>(adapters); }
+
+    // vemo-sim's discovery responder on UDP port 30303 of the device.
+    void StartResponder(const std::vector<std::string>& args) {
+        NetnsScope inDevice(network_->Device());
+        std::vector<std::string> all = {"--udp-port", "30303", "--udp-address", "0.0.0.0", "--serial", "1234",
+                                        "--nic", "0x000102"};
+        all.insert(all.end(), args.begin(), args.end());
+        sim_ = std::make_unique<SimProcess>(all);
+    }
+
+    ToolResult RunOnHost(const std::vector<std::string>& args) {
+        NetnsScope inHost(network_->Host());
+        return RunTool(VEMOCTL_PATH, args);
+    }
+
+    // Declared before the simulator, which must end before its namespace.
+    std::unique_ptr<TestNetwork> network_;
+    std::unique_ptr<SimProcess> sim_;
+};
+
+struct ToolCase {
+    const char* what;
+    int adapters;
+    std::vector<std::string> responder;
+    std::vector<std::string> command;
+    int code;
+    const char* out;
+};
+
+const ToolCase kToolCases[] = {
+    {"text form", 1, {}, {"discover"}, 0, "192.168.1.20     VEMO-1234  3E:91:5B:00:01:02\n"},
+    {"text form as JSON", 1, {}, {"discover", "--json"}, 0,
+     "[{\"address\": \"192.168.1.20\", \"name\": \"VEMO-1234\", \"mac\": \"3E:91:5B:00:01:02\"}]\n"},
+    {"field form with a padded name", 1, {"--discovery-form", "field", "--discovery-name", "VEMO  "},
+     {"discover", "--json"}, 0,
+     "[{\"address\": \"192.168.1.20\", \"name\": \"VEMO\", \"mac\": \"3E:91:5B:00:01:02\"}]\n"},
+    {"lower-case name dropped", 1, {"--discovery-name", "vemo-1234"}, {"discover", "--json"}, 1, "[]\n"},
+    {"lower-case name listed with --all", 1, {"--discovery-name", "vemo-1234"}, {"discover", "--all"}, 0,
+     "192.168.1.20     vemo-1234  3E:91:5B:00:01:02\n"},
+    {"one device on two adapters is listed twice", 2, {"--discovery-form", "field"}, {"discover"}, 0,
+     "192.168.1.20     VEMO-1234  3E:91:5B:00:01:02\n"
+     "192.168.1.20     VEMO-1234  3E:91:5B:00:01:02\n"},
+};
+
+class VemoctlDiscoverTest : public DiscoveryNetworkTest, public ::testing::WithParamInterface<ToolCase> {};
+
+TEST_P(VemoctlDiscoverTest, ListsWhatAnswers) {
+    const ToolCase& c = GetParam();
+    Build(c.adapters);
+    StartResponder(c.responder);
+    const ToolResult result = RunOnHost(c.command);
+    EXPECT_EQ(result.code, c.code) << result.err;
+    EXPECT_EQ(result.out, c.out);
+    if (c.code != 0) {
+        EXPECT_EQ(result.err,
+                  "No device found!\n\nPlease ensure that the device is powered on and is connected to your "
+                  "network.\n");
+    }
+}
+
+std::string ToolCaseName(const testing::TestParamInfo<ToolCase>& info) {
+    std::string name;
+    for (const char* p = info.param.what; *p; ++p)
+        if (std::isalnum(static_cast<unsigned char>(*p)))
+            name += *p;
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Responders, VemoctlDiscoverTest, ::testing::ValuesIn(kToolCases), ToolCaseName);
+
+TEST_F(DiscoveryNetworkTest, LocalAddressesAreThoseOfTheInterfacesThatAreUp) {
+    Build(2);
+    // A third adapter that stays down: its address cannot send.
+    TestNetwork::Ip(network_->Host(), {"link", "add", "vx0", "type", "veth", "peer", "name", "vx1"});
+    TestNetwork::Ip(network_->Host(), {"addr", "add", "10.77.0.1/24", "dev", "vx0"});
+    NetnsScope inHost(network_->Host());
+    const std::vector<uint32_t> expected = {Address("127.0.0.1"), Address("192.168.1.10"), Address("192.168.1.11")};
+    EXPECT_EQ(LocalIPv4Addresses(), expected);
+}
+
+// A device of our own in the device namespace: it takes one request and
+// answers with the datagrams given, in order.
+class ScriptedResponder {
+public:
+    ScriptedResponder(const std::string& ns, std::vector<std::string> answers) : answers_(std::move(answers)) {
+        NetnsScope inDevice(ns);
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in any{};
+        any.sin_family = AF_INET;
+        any.sin_port = htons(kDiscoveryPort);
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0)
+            throw std::runtime_error("responder: cannot bind");
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ScriptedResponder() {
+        thread_.join();
+        close(fd_);
+    }
+
+    std::string request;
+    std::string from;
+
+private:
+    void Run() {
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, 5000) <= 0)
+            return;
+        char buffer[2048];
+        sockaddr_in sender{};
+        socklen_t size = sizeof sender;
+        const ssize_t n = recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &size);
+        if (n < 0)
+            return;
+        request.assign(buffer, static_cast<size_t>(n));
+        char text[INET_ADDRSTRLEN];
+        from = std::string(inet_ntop(AF_INET, &sender.sin_addr, text, sizeof text)) + ":" +
+               std::to_string(ntohs(sender.sin_port));
+        for (const std::string& answer : answers_)
+            sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&sender), size);
+    }
+
+    std::vector<std::string> answers_;
+    int fd_ = -1;
+    std::thread thread_;
+};
+
+TEST_F(DiscoveryNetworkTest, OneAdapterPassKeepsTheAnswersInOrderOfArrival) {
+    Build(1);
+    const std::string oversized = "VEMO-" + std::string(1995, 'x') + "\r\n";
+    std::vector<DiscoverResult> results;
+    std::string request, from;
+    {
+        ScriptedResponder device(network_->Device(),
+                                 {"D", "vemo-1\r\nAA\r\n", "VEMO-2\r\nBB\r\n", oversized,
+                                  std::string("\x02\x3E\x91\x5B\x00\x01\x02\r\n\x04VEMO  \r\n", 17), "OTHER\r\n"});
+        NetnsScope inHost(network_->Host());
+        DiscoverOnAdapter(Address("192.168.1.10"), results, "Vemo");
+        request = device.request;
+        from = device.from;
+    }
+    EXPECT_EQ(request, "D");
+    EXPECT_EQ(from, "192.168.1.10:30303");
+    ASSERT_EQ(results.size(), 3u);
+    for (const DiscoverResult& result : results)
+        EXPECT_EQ(DiscoveryAddressText(result.address), "192.168.1.20");
+    EXPECT_EQ(results[0].name, "VEMO-2");
+    EXPECT_EQ(results[0].mac, "BB");
+    // The receive keeps 1499 bytes of a longer datagram.
+    EXPECT_EQ(results[1].name.size(), 1499u);
+    EXPECT_EQ(results[1].name.find_first_not_of('x', 5), std::string::npos);
+    EXPECT_EQ(results[1].mac, "");
+    EXPECT_EQ(results[2].name, "VEMO");
+    EXPECT_EQ(results[2].mac, "3E:91:5B:00:01:02");
+}
+
+TEST_F(DiscoveryNetworkTest, PortInUseOnTheAddressEndsTheRun) {
+    Build(1);
+    NetnsScope inHost(network_->Host());
+    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in taken{};
+    taken.sin_family = AF_INET;
+    taken.sin_port = htons(kDiscoveryPort);
+    taken.sin_addr.s_addr = Address("192.168.1.10");
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&taken), sizeof taken), 0);
+    LogCapture log;
+    std::vector<DiscoverResult> results;
+    try {
+        DiscoverOnAdapter(Address("192.168.1.10"), results, "Vemo");
+        ADD_FAILURE() << "no exception";
+    } catch (const wruntime_error& e) {
+        EXPECT_EQ(wruntime_error::FromWhat(e), "Unable to bind socket for IP detection");
+    }
+    EXPECT_TRUE(log.Contains("DiscoverIP: cannot bind socket")) << log.All();
+    // The whole run ends at the first address that fails.
+    EXPECT_THROW(DiscoverDevices("Vemo"), wruntime_error);
+    close(holder);
+}
+
+}  // namespace
