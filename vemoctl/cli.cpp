@@ -18,7 +18,8 @@ const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&IdentifyCommand(), &GetCommand(),    &SetCommand(),
                                                          &ShowCommand(),     &StreamCommand(), &WatchCommand(),
                                                          &ParamsCommand(),   &HistoryCommand(),
-                                                         &ReportCommand(),   &DiscoverCommand()};
+                                                         &ReportCommand(),   &DiscoverCommand(),
+                                                         &ServeCommand()};
     return commands;
 }
 

@@ -13,3 +13,4 @@ const Command& ParamsCommand();
 const Command& HistoryCommand();
 const Command& ReportCommand();
 const Command& DiscoverCommand();
+const Command& ServeCommand();
