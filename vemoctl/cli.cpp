@@ -19,7 +19,8 @@ const std::vector<const Command*>& Commands() {
                                                          &ShowCommand(),     &StreamCommand(), &WatchCommand(),
                                                          &ParamsCommand(),   &ReportCommand(),
                                                          &DiscoverCommand(),  &HexCommand(),
-                                                         &FlashCommand(),    &HistoryCommand()};
+                                                         &FlashCommand(),    &HistoryCommand(),
+                                                         &ServeCommand()};
     return commands;
 }
 

@@ -15,3 +15,4 @@ const Command& DiscoverCommand();
 const Command& HexCommand();
 const Command& FlashCommand();
 const Command& HistoryCommand();
+const Command& ServeCommand();

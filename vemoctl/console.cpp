@@ -55,7 +55,17 @@ bool StopRequested() {
     return g_stop != 0;
 }
 
+namespace {
+bool g_verbose = false;
+}  // namespace
+
+void RouteThreadLog(bool end) {
+    wxLog* target = end ? nullptr : g_verbose ? static_cast<wxLog*>(new wxLogStderr) : new DiscardLog;
+    delete wxLog::SetThreadActiveTarget(target);
+}
+
 void RouteLog(bool verbose) {
+    g_verbose = verbose;
     if (verbose)
         delete wxLog::SetActiveTarget(new wxLogStderr);
     else

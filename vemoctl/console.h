@@ -18,6 +18,9 @@ bool StopRequested();
 
 // Core log records go nowhere, or to standard error with --verbose.
 void RouteLog(bool verbose);
+// The same for records made on a thread of the tool's own; call it on that
+// thread, and again with `end` true before the thread ends.
+void RouteThreadLog(bool end = false);
 
 // "Searching device..." on standard error for steps that may take more than
 // a second; silent when standard error is not a terminal.

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The device's present state and the counts since the process started, as a
+// lab's monitoring system reads them. Filled by the monitor's thread, copied
+// out under its lock: the HTTP side never touches the device.
+struct MonitorSnapshot {
+    bool connected = false;
+    bool haveRates = false;           // a rates record since the last connect
+    double rate[2] = {0, 0};          // shown rates A, B (smoothed, background subtracted), cps
+    double inputRate = 0;             // input channel, dead-time corrected, cps
+    double sigma[2] = {0, 0};         // one standard deviation of the shown rates, cps
+    double deadTimeFactor = 1;        // of the last rates record
+    double countsTotal[3] = {0, 0, 0};  // raw counts A, B, input since the process started
+    int32_t status = 0;               // status word of the last record
+    bool alarm[2] = {false, false};
+    double highVoltage = 0;           // V, while connected
+    double lastRecordTime = 0;        // seconds since the epoch; 0 before the first
+    bool haveDevice = false;          // a device has been identified (kept after a drop)
+    int32_t serial = 0;
+    int32_t firmware = 0;             // version x 100
+    std::string detector;             // the description the program shows
+};
+
+// The Prometheus text exposition format (version 0.0.4) of a snapshot: HELP
+// and TYPE for every family; rates and the high voltage only while they are
+// current, the counters and the connection state always.
+std::string MetricsText(const MonitorSnapshot& snapshot);
+
+// The same state as one JSON object, for the live page.
+std::string StateJson(const MonitorSnapshot& snapshot);

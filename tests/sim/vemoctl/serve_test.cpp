@@ -1,0 +1,248 @@
+// vemoctl serve against vemo-sim: /metrics read by the Prometheus client's
+// own parser, the rates near the simulator's truth, counters that grow with
+// the rate and never go back over a reconnect, and slow clients that cannot
+// delay the device's watchdog.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
+
+#include "loopback.h"
+#include "simprocess.h"
+#include "tempdir.h"
+#include "toolprocess.h"
+#include "vemoctlrun.h"
+#include "wiretap.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using Samples = std::map<std::string, double>;  // "name{label=value}" -> value
+
+// Parses the exposition with prometheus_client's own text parser, which
+// refuses what the format does not allow.
+const char kParser[] = R"PY(
+import json, sys
+from prometheus_client.parser import text_string_to_metric_families
+samples = {}
+for family in text_string_to_metric_families(open(sys.argv[1]).read()):
+    for s in family.samples:
+        labels = ",".join("%s=%s" % kv for kv in sorted(s.labels.items()))
+        samples[s.name + ("{" + labels + "}" if labels else "")] = s.value
+print(json.dumps(samples))
+)PY";
+
+std::string HttpGet(unsigned short port, const std::string& path) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in address = loopback::Address(port);
+    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        loopback::CloseFd(fd);
+        return std::string();
+    }
+    loopback::SendAll(fd, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<size_t>(n));
+    loopback::CloseFd(fd);
+    const size_t body = reply.find("\r\n\r\n");
+    return body == std::string::npos ? std::string() : reply.substr(body + 4);
+}
+
+Samples Parse(const std::string& metrics) {
+    TempDir tmp;
+    WriteFileText(tmp / "metrics.txt", metrics);
+    WriteFileText(tmp / "parse.py", kParser);
+    const ToolResult parsed = RunTool("/usr/bin/python3", {tmp / "parse.py", tmp / "metrics.txt"});
+    EXPECT_EQ(parsed.code, 0) << parsed.err << "\n" << metrics;
+    Samples samples;
+    if (parsed.code != 0)
+        return samples;
+    const nlohmann::json json = nlohmann::json::parse(parsed.out);
+    for (const auto& [name, value] : json.items())
+        samples[name] = value.get<double>();
+    return samples;
+}
+
+std::map<std::string, double> SimRates(SimProcess& sim) {
+    std::map<std::string, double> values;
+    std::istringstream in(sim.Control("rates").substr(3));
+    for (std::string item; in >> item;)
+        values[item.substr(0, item.find('='))] = std::stod(item.substr(item.find('=') + 1));
+    return values;
+}
+
+// vemoctl serve on a port the system chooses, until the test ends.
+class Serve {
+public:
+    explicit Serve(int devicePort, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args = OverPort(devicePort, {"serve", "--listen", "127.0.0.1:0"});
+        args.insert(args.end(), extra.begin(), extra.end());
+        tool_ = std::make_unique<ToolProcess>(VEMOCTL_PATH, args);
+        const auto end = Clock::now() + std::chrono::seconds(10);
+        while (port_ == 0 && Clock::now() < end) {
+            const std::string err = tool_->Err();
+            const size_t at = err.find("http://127.0.0.1:");
+            if (at != std::string::npos)
+                port_ = static_cast<unsigned short>(std::stoi(err.substr(at + 17)));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+    }
+    unsigned short Port() const { return port_; }
+    Samples Metrics() const { return Parse(HttpGet(port_, "/metrics")); }
+    // Polls /metrics until the sample has the value or the time is up.
+    bool WaitFor(const std::string& sample, std::optional<double> value, int seconds) const {
+        const auto end = Clock::now() + std::chrono::seconds(seconds);
+        while (Clock::now() < end) {
+            const Samples now = Parse(HttpGet(port_, "/metrics"));
+            if (now.count(sample) && (!value || now.at(sample) == *value))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        return false;
+    }
+    bool WaitForSample(const std::string& sample, int seconds) const { return WaitFor(sample, std::nullopt, seconds); }
+    ToolProcess& Tool() { return *tool_; }
+
+private:
+    std::unique_ptr<ToolProcess> tool_;
+    unsigned short port_ = 0;
+};
+
+}  // namespace
+
+TEST(VemoctlServe, MetricsParseAndFollowTheDevice) {
+    SimProcess sim({"--seed", "7", "--param", "SMOOTHCHA=10", "--param", "BKGCHA=0", "--param", "SMOOTHCHB=10",
+                    "--param", "BKGCHB=0"});
+    Serve serve(sim.TcpPort(), {"--alarm", "A=1"});
+    ASSERT_NE(serve.Port(), 0) << serve.Tool().Err();
+    ASSERT_TRUE(serve.WaitFor("vemo_connected", 1, 20)) << serve.Tool().Err();
+    std::this_thread::sleep_for(std::chrono::seconds(11));  // the smoothing filled
+
+    const auto truth = SimRates(sim);
+    const auto first = Clock::now();
+    const Samples m = serve.Metrics();
+    for (const char* name : {"vemo_rate_cps{channel=a}", "vemo_rate_cps{channel=b}", "vemo_input_rate_cps",
+                             "vemo_rate_sigma_cps{channel=a}", "vemo_dead_time_factor",
+                             "vemo_status_flag{flag=watchdog_alert}", "vemo_high_voltage_volts",
+                             "vemo_last_record_timestamp_seconds",
+                             "vemo_device_info{detector=MCA (1\"-PMT+NaI), Rev 1.05, HW Rev 3, SN 4711,firmware=2.42,serial=12345}"})
+        EXPECT_EQ(m.count(name), 1u) << name;
+    EXPECT_EQ(m.at("vemo_alarm{channel=a}"), 1);
+    EXPECT_EQ(m.at("vemo_high_voltage_volts"), 700);
+    for (const char* channel : {"a", "b"}) {
+        const double rate = m.at(std::string("vemo_rate_cps{channel=") + channel + "}");
+        const double sigma = m.at(std::string("vemo_rate_sigma_cps{channel=") + channel + "}");
+        EXPECT_GT(sigma, 0);
+        EXPECT_NEAR(rate, truth.at(std::string("cnt") + channel), 4 * sigma) << channel;
+    }
+
+    // The raw counts grow by the rate the device saw (the true rate thinned
+    // by its dead time).
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    const Samples later = serve.Metrics();
+    const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
+    const double grown = later.at("vemo_counts_total{channel=a}") - m.at("vemo_counts_total{channel=a}");
+    const double seen = truth.at("cnta") / m.at("vemo_dead_time_factor");
+    EXPECT_NEAR(grown / seconds, seen, 0.1 * seen);
+}
+
+TEST(VemoctlServe, ReconnectsAfterTheDeviceVanishesAndCountersNeverGoBack) {
+    SimProcess sim;
+    Serve serve(sim.TcpPort());
+    ASSERT_TRUE(serve.WaitFor("vemo_connected", 1, 20)) << serve.Tool().Err();
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const Samples before = serve.Metrics();
+    sim.Kill();
+    ASSERT_TRUE(serve.WaitFor("vemo_connected", 0, 15));
+    const Samples dropped = serve.Metrics();
+    EXPECT_EQ(dropped.count("vemo_rate_cps{channel=a}"), 0u) << "no stale rate while the device is gone";
+    sim.Restart();
+    ASSERT_TRUE(serve.WaitFor("vemo_connected", 1, 30)) << serve.Tool().Err();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const Samples after = serve.Metrics();
+    for (const char* counter : {"vemo_counts_total{channel=a}", "vemo_counts_total{channel=b}",
+                                "vemo_counts_total{channel=input}"}) {
+        EXPECT_GE(dropped.at(counter), before.at(counter)) << counter;
+        EXPECT_GT(after.at(counter), dropped.at(counter)) << counter;
+    }
+}
+
+TEST(VemoctlServe, SlowClientsDoNotDelayTheWatchdogOrTheRates) {
+    SimProcess sim;
+    WireTap tap(sim.TcpPort());
+    Serve serve(tap.Port());
+    ASSERT_TRUE(serve.WaitFor("vemo_connected", 1, 20)) << serve.Tool().Err();
+    ASSERT_TRUE(serve.WaitForSample("vemo_rate_cps{channel=a}", 5)) << "no rates yet";
+
+    // A hundred clients that each send one byte of a request a second.
+    std::vector<int> clients;
+    for (int i = 0; i < 100; ++i) {
+        const int fd = socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in address = loopback::Address(serve.Port());
+        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        clients.push_back(fd);
+    }
+    const std::string request = "GET /metrics HTTP/1.1\r\nHost: x\r\n";
+    const size_t watchdogBefore = [&] {
+        size_t n = 0;
+        const std::string sent = tap.Sent();
+        for (size_t at = sent.find("!WATCHDOG 1\n"); at != std::string::npos; at = sent.find("!WATCHDOG 1\n", at + 1))
+            ++n;
+        return n;
+    }();
+    const auto start = Clock::now();
+    double slowestGetMs = 0;
+    for (int second = 0; second < 8; ++second) {
+        for (int fd : clients)
+            send(fd, &request[second % request.size()], 1, MSG_NOSIGNAL);
+        const auto asked = Clock::now();
+        const std::string metrics = HttpGet(serve.Port(), "/metrics");
+        slowestGetMs = std::max(slowestGetMs, std::chrono::duration<double, std::milli>(Clock::now() - asked).count());
+        const Samples m = Parse(metrics);
+        EXPECT_EQ(m.count("vemo_rate_cps{channel=a}"), 1u) << "rates still served at second " << second;
+        std::this_thread::sleep_until(start + std::chrono::seconds(second + 1));
+    }
+    size_t watchdog = 0;
+    const std::string sent = tap.Sent();
+    for (size_t at = sent.find("!WATCHDOG 1\n"); at != std::string::npos; at = sent.find("!WATCHDOG 1\n", at + 1))
+        ++watchdog;
+    // Once a second: eight seconds give seven or more refreshes however the
+    // ticks fall.
+    EXPECT_GE(watchdog - watchdogBefore, 7u);
+    std::printf("slowest /metrics with 100 slow clients: %.1f ms; watchdog refreshes in 8 s: %zu\n", slowestGetMs,
+                watchdog - watchdogBefore);
+    for (int fd : clients)
+        loopback::CloseFd(fd);
+}
+
+TEST(VemoctlServe, SigtermSendsTheClosingSequence) {
+    SimProcess sim;
+    WireTap tap(sim.TcpPort());
+    Serve serve(tap.Port());
+    ASSERT_TRUE(serve.WaitFor("vemo_connected", 1, 20));
+    serve.Tool().Signal(SIGTERM);
+    EXPECT_EQ(serve.Tool().Wait(10000), 0);
+    ASSERT_TRUE(tap.WaitClosed(5000));
+    const std::string closing = "!DIAG 0\n!SR 0\n!WATCHDOG 0\n!DIAG 0\n!SR 0\n";
+    const std::string sent = tap.Sent();
+    ASSERT_GE(sent.size(), closing.size());
+    EXPECT_EQ(sent.substr(sent.size() - closing.size()), closing);
+}
+
+TEST(VemoctlServe, ListenAddressMustBeNumericWithAPort) {
+    for (const char* listen : {"localhost:9464", "127.0.0.1", "127.0.0.1:70000", "[::1]9464"}) {
+        const ToolResult result = Vemoctl({"--host", "127.0.0.1", "serve", "--listen", listen});
+        EXPECT_EQ(result.code, 1) << listen;
+        EXPECT_NE(result.err.find("Expected ADDRESS:PORT"), std::string::npos) << result.err;
+    }
+}

@@ -1,0 +1,84 @@
+// vemoctl serve: the device's live state for a lab's monitoring system
+// (Prometheus text format on /metrics) and a small live page on /.
+#include <chrono>
+#include <thread>
+#include <wx/translation.h>
+
+#include "commands.h"
+#include "console.h"
+#include "httpserver.h"
+#include "lab/ratealarm.h"
+#include "livepage.h"
+#include "monitor/monitor.h"
+
+namespace {
+
+// Only this machine unless the user names another address.
+constexpr const char* kDefaultListen = "127.0.0.1:9464";
+
+Lab::AlarmLevels AlarmLevels(const wxCmdLineParser& parser) {
+    Lab::AlarmLevels levels;
+    for (const wxCmdLineArg& arg : parser.GetArguments()) {
+        if (arg.GetKind() != wxCMD_LINE_OPTION || arg.GetLongName() != "alarm")
+            continue;
+        if (!Lab::ParseAlarmLevel(arg.GetStrVal(), levels))
+            throw UsageError(wxString::Format(_("Invalid alarm level: %s"), arg.GetStrVal()));
+    }
+    return levels;
+}
+
+// Whoever watches the service's standard error (the journal) learns of
+// each alarm's start and end as it happens.
+void ReportAlarm(const Lab::RateAlarm::Change& change, const std::string& time) {
+    const wxString channel = change.channel == 0 ? "A" : "B";
+    const wxString text = change.started ? _("Alarm on channel %s at %s: %.1f cps") :
+                                           _("Alarm on channel %s ended at %s: %.1f cps");
+    Console::Err(wxString::Format(text, channel, wxString::FromUTF8(time), change.rate) + "\n");
+}
+
+HttpServer::Reply Route(const Monitor& monitor, const std::string& path) {
+    if (path == "/metrics")
+        return {200, "text/plain; version=0.0.4; charset=utf-8", MetricsText(monitor.Snapshot())};
+    if (path == "/state.json")
+        return {200, "application/json", StateJson(monitor.Snapshot())};
+    if (path == "/")
+        return {200, "text/html; charset=utf-8", LivePage()};
+    return {404, "text/plain; charset=utf-8", "Not Found\n"};
+}
+
+wxString Summary() {
+    return _("serve the live state for a monitoring system (Prometheus /metrics) and a live page");
+}
+
+void Describe(wxCmdLineParser& parser) {
+    parser.AddOption("", "listen", _("ADDRESS:PORT to listen on (default 127.0.0.1:9464)"));
+    parser.AddOption("", "alarm", _("alarm level of a channel in cps, e.g. A=1500 (repeatable)"));
+}
+
+int Run(const GlobalOptions& options, const wxCmdLineParser& parser) {
+    wxString listen = kDefaultListen;
+    parser.Found("listen", &listen);
+    Monitor monitor(options.Settings(), AlarmLevels(parser), ReportAlarm);
+    const HttpServer server(listen.utf8_string(),
+                            [&monitor](const std::string& path) { return Route(monitor, path); });
+    // With port 0 the system chose one: say which.
+    const wxString address = listen.BeforeLast(':') + wxString::Format(":%u", server.Port());
+    Console::Err(wxString::Format(_("Serving on http://%s/ (metrics on /metrics); Ctrl-C ends."), address) + "\n");
+    std::thread device([&monitor] {
+        Console::RouteThreadLog();
+        monitor.Run();
+        Console::RouteThreadLog(true);
+    });
+    while (!Console::StopRequested())
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    monitor.Stop();
+    device.join();
+    return kExitOk;
+}
+
+}  // namespace
+
+const Command& ServeCommand() {
+    static const Command command{"serve", Summary, Describe, Run};
+    return command;
+}
