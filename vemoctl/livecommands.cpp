@@ -7,6 +7,7 @@
 #include <wx/ffile.h>
 #include <wx/translation.h>
 
+#include "alarmoptions.h"
 #include "commands.h"
 #include "lab/csvrecord.h"
 #include "lab/isotime.h"
@@ -64,29 +65,6 @@ std::unique_ptr<Lab::CsvRecorder> OpenCsv(const wxString& path) {
     return std::make_unique<Lab::CsvRecorder>(path, Lab::LineFile::Start::Truncate);
 }
 
-Lab::AlarmLevels AlarmLevels(const wxCmdLineParser& parser) {
-    Lab::AlarmLevels levels;
-    // Every --alarm given, not only the last one Found() would return.
-    for (const wxCmdLineArg& arg : parser.GetArguments()) {
-        if (arg.GetKind() != wxCMD_LINE_OPTION || arg.GetLongName() != "alarm")
-            continue;
-        if (!Lab::ParseAlarmLevel(arg.GetStrVal(), levels))
-            throw UsageError(wxString::Format(_("Invalid alarm level: %s"), arg.GetStrVal()));
-    }
-    return levels;
-}
-
-// A person or a script watching standard error learns of each alarm's start
-// and end as it happens.
-void ReportAlarms(const std::vector<Lab::RateAlarm::Change>& changes, const wxString& time) {
-    for (const Lab::RateAlarm::Change& change : changes) {
-        const wxString channel = change.channel == 0 ? "A" : "B";
-        const wxString text = change.started ? _("Alarm on channel %s at %s: %.1f cps") :
-                                               _("Alarm on channel %s ended at %s: %.1f cps");
-        Console::Err(wxString::Format(text, channel, time, change.rate) + "\n");
-    }
-}
-
 long Seconds(const wxCmdLineParser& parser) {
     long seconds = 0;
     if (parser.Found("seconds", &seconds) && seconds <= 0)
@@ -106,7 +84,7 @@ wxString StreamSummary() {
 void DescribeStream(wxCmdLineParser& parser) {
     DescribeLive(parser);
     parser.AddOption("", "csv", _("record every line with its counts and uncertainties in this CSV file"));
-    parser.AddOption("", "alarm", _("alarm level of a channel in cps, e.g. A=1500 (repeatable)"));
+    DescribeAlarmOption(parser);
 }
 
 int RunStream(const GlobalOptions& options, const wxCmdLineParser& parser) {
@@ -122,7 +100,8 @@ int RunStream(const GlobalOptions& options, const wxCmdLineParser& parser) {
         if (!tick.rates)
             return true;
         const std::string time = Lab::IsoLocalTimeNow();
-        ReportAlarms(alarm.Update(tick.rates->channel, time), time);
+        for (const Lab::RateAlarm::Change& change : alarm.Update(tick.rates->channel, time))
+            ReportAlarm(change, time);
         if (csv)
             csv->Write(*tick.rates, alarm.Channels());
         return Console::Out(StreamLine(Now(), *tick.rates, alarm.Channels()));

@@ -4,6 +4,7 @@
 #include <thread>
 #include <wx/translation.h>
 
+#include "alarmoptions.h"
 #include "commands.h"
 #include "console.h"
 #include "httpserver.h"
@@ -15,26 +16,6 @@ namespace {
 
 // Only this machine unless the user names another address.
 constexpr const char* kDefaultListen = "127.0.0.1:9464";
-
-Lab::AlarmLevels AlarmLevels(const wxCmdLineParser& parser) {
-    Lab::AlarmLevels levels;
-    for (const wxCmdLineArg& arg : parser.GetArguments()) {
-        if (arg.GetKind() != wxCMD_LINE_OPTION || arg.GetLongName() != "alarm")
-            continue;
-        if (!Lab::ParseAlarmLevel(arg.GetStrVal(), levels))
-            throw UsageError(wxString::Format(_("Invalid alarm level: %s"), arg.GetStrVal()));
-    }
-    return levels;
-}
-
-// Whoever watches the service's standard error (the journal) learns of
-// each alarm's start and end as it happens.
-void ReportAlarm(const Lab::RateAlarm::Change& change, const std::string& time) {
-    const wxString channel = change.channel == 0 ? "A" : "B";
-    const wxString text = change.started ? _("Alarm on channel %s at %s: %.1f cps") :
-                                           _("Alarm on channel %s ended at %s: %.1f cps");
-    Console::Err(wxString::Format(text, channel, wxString::FromUTF8(time), change.rate) + "\n");
-}
 
 HttpServer::Reply Route(const Monitor& monitor, const std::string& path) {
     if (path == "/metrics")
@@ -52,7 +33,7 @@ wxString Summary() {
 
 void Describe(wxCmdLineParser& parser) {
     parser.AddOption("", "listen", _("ADDRESS:PORT to listen on (default 127.0.0.1:9464)"));
-    parser.AddOption("", "alarm", _("alarm level of a channel in cps, e.g. A=1500 (repeatable)"));
+    DescribeAlarmOption(parser);
 }
 
 int Run(const GlobalOptions& options, const wxCmdLineParser& parser) {
