@@ -17,7 +17,8 @@ namespace {
 const std::vector<const Command*>& Commands() {
     static const std::vector<const Command*> commands = {&IdentifyCommand(), &GetCommand(),    &SetCommand(),
                                                          &ShowCommand(),     &StreamCommand(), &WatchCommand(),
-                                                         &ParamsCommand()};
+                                                         &ParamsCommand(),   &BackgroundCommand(),
+                                                         &CalibrateCommand()};
     return commands;
 }
 

@@ -10,3 +10,5 @@ const Command& ShowCommand();
 const Command& StreamCommand();
 const Command& WatchCommand();
 const Command& ParamsCommand();
+const Command& BackgroundCommand();
+const Command& CalibrateCommand();
