@@ -82,6 +82,7 @@ void MainFrame::BindEvents() {
     Bind(wxEVT_BUTTON, &MainFrame::OnInitDevice, this, ID_INIT_DEVICE);
     stripChart_->Bind(wxEVT_SIZE, &MainFrame::OnChartSize, this);
     BindParameterCommands();
+    BindProcedureCommands();
     statusText_->Bind(wxEVT_SIZE, &MainFrame::OnStatusSize, this);
     paramPanel_->Bind(wxEVT_SIZE, &MainFrame::OnParamPanelSize, this);
 }

@@ -13,7 +13,10 @@
 #include "device/opparameters.h"
 
 class Logging;
+struct BackgroundResult;
+struct CalibrationResult;
 struct CommSettings;
+struct EnergyCalSettings;
 namespace Vemo {
 class Box;
 }
@@ -98,6 +101,16 @@ private:
     void OnChangeParameters(wxCommandEvent& event);
     void OnLoadParameters(wxCommandEvent& event);
     void OnSaveParameters(wxCommandEvent& event);
+
+    // Measurement procedures (procedurecommands.cpp). The Completed handlers
+    // are the one place a finished result is taken, accepted or not.
+    void BindProcedureCommands();
+    void OnBackgroundMeasurement(wxCommandEvent& event);
+    void OnBackgroundCompleted(const BackgroundResult& result, bool accepted);
+    void OnEnergyCalibration(wxCommandEvent& event);
+    bool AskCalibrationEnergy(int& energy, int& countTime);
+    void RunCalibration(const EnergyCalSettings& settings);
+    void OnCalibrationCompleted(const CalibrationResult& result, bool accepted);
 
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);

@@ -20,6 +20,7 @@
 #include <wx/weakref.h>
 
 #include "app/language.h"
+#include "dialogdriver.h"
 #include "dialogs/vemoopparamsdlg.h"
 #include "dialogs/vemosystemparametersdlg.h"
 #include "guiloop.h"
@@ -32,44 +33,6 @@
 
 namespace {
 
-// Runs `body` on the next dialog of type D once it is shown, then cancels
-// the dialog if the body left it open.
-template <class D>
-class DialogDriver : public wxModalDialogHook {
-public:
-    explicit DialogDriver(std::function<void(D&)> body) : body_(std::move(body)) { Register(); }
-    ~DialogDriver() override { Unregister(); }
-    bool Ran() const { return ran_; }
-
-protected:
-    int Enter(wxDialog* dialog) override {
-        D* ours = dynamic_cast<D*>(dialog);
-        if (!ours)
-            return wxID_NONE;
-        RunWhenModal(ours);
-        return wxID_NONE;
-    }
-    void Exit(wxDialog*) override {}
-
-private:
-    // Events may be handled before the dialog's modal loop runs.
-    void RunWhenModal(D* dialog) {
-        dialog->CallAfter([this, dialog] {
-            if (!dialog->IsModal()) {
-                RunWhenModal(dialog);
-                return;
-            }
-            ran_ = true;
-            body_(*dialog);
-            if (dialog->IsModal())
-                dialog->EndModal(wxID_CANCEL);
-        });
-    }
-
-    std::function<void(D&)> body_;
-    bool ran_ = false;
-};
-
 wxTextCtrl* Field(wxWindow* window, const char* name) {
     return Find<wxTextCtrl>(window, name);
 }
@@ -77,26 +40,6 @@ wxTextCtrl* Field(wxWindow* window, const char* name) {
 bool Shown(wxWindow* window, const char* name) {
     wxWindow* control = Find<wxWindow>(window, name);
     return control && control->IsShown();
-}
-
-// The dialog's OK button as a click would press it.
-void PressOk(wxDialog& dialog) {
-    wxCommandEvent event(wxEVT_BUTTON, wxID_OK);
-    event.SetEventObject(dialog.FindWindow(wxID_OK));
-    dialog.GetEventHandler()->ProcessEvent(event);
-}
-
-void Screenshot(wxWindow* window, const std::string& name) {
-    const char* folder = std::getenv("VEMO_SCREENSHOT_DIR");
-    if (!folder)
-        return;
-    window->Raise();
-    PumpFor(300);
-    const wxRect r = window->GetScreenRect();
-    const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
-                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
-                                " '" + folder + "/" + name + ".png'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 // The device set every case starts from (device units).
