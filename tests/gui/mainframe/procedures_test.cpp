@@ -227,12 +227,18 @@ void FeedScan(EnergyCalHandler& handler, size_t points) {
     }
 }
 
-TEST_F(ProgressScreenshots, BothDialogsRunningAndCompleteInEnglishAndGerman) {
+TEST_F(ProgressScreenshots, IsotopeDialogAndBothProgressDialogsInEnglishAndGerman) {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
     for (const char* language : {"en", "de"}) {
         SCOPED_TRACE(language);
         bool loaded = false;
         const auto locale = MakeLocale(language, &loaded);
+        {
+            EnergyCalDlg dialog(nullptr, 511);
+            dialog.Show();
+            EXPECT_FALSE(Find<wxTextCtrl>(&dialog, "energy")->IsEnabled()) << "F18 fixes the energy";
+            Screenshot(&dialog, std::string("isotope-") + language);
+        }
         {
             BkgMeasProgressDlg dialog(nullptr);
             BackgroundMeasHandler handler(dialog);
