@@ -1,5 +1,6 @@
 #include "procedures/energycalibration.h"
 
+#include <exception>
 #include <wx/translation.h>
 
 #include "util/exceptiontext.h"
@@ -75,8 +76,22 @@ EnergyCalHandler::~EnergyCalHandler() {
 }
 
 void EnergyCalHandler::Restore() {
-    device_.SetWindow(savedLowerLevel_, savedUpperLevel_);
-    device_.SetHighVoltage(savedVoltage_);
+    // The voltage goes back even when the window does not: each is tried,
+    // and the first error goes on.
+    std::exception_ptr failure;
+    try {
+        device_.SetWindow(savedLowerLevel_, savedUpperLevel_);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    try {
+        device_.SetHighVoltage(savedVoltage_);
+    } catch (...) {
+        if (!failure)
+            failure = std::current_exception();
+    }
+    if (failure)
+        std::rethrow_exception(failure);
     restored_ = true;
 }
 

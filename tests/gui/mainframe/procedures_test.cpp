@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -96,23 +97,28 @@ TEST_F(ProceduresTest, BackgroundMeasurementEndsPastTenThousandCountsAndOkHandsO
     EXPECT_EQ(Param("BKGCHB"), 0);
 }
 
-// Presses Abort in the next dialog of type D a while after it opened, from
-// the dialog's own modal loop (as a click would come), and notes when.
+// Runs an action on the next dialog of type D a while after it opened, from
+// the dialog's own modal loop (as a click comes), and notes when. The
+// procedure ends its dialog from the live tick; a test that pumped events
+// itself at that moment would hold the dialog's loop.
 template <class D>
-class AbortLater : public wxModalDialogHook {
+class WhenOpen : public wxModalDialogHook {
 public:
-    explicit AbortLater(int afterMs) : afterMs_(afterMs) { Register(); }
-    ~AbortLater() override { Unregister(); }
-    std::chrono::steady_clock::time_point pressed;
-    bool Pressed() const { return pressed != std::chrono::steady_clock::time_point(); }
+    WhenOpen(int afterMs, std::function<void(D&)> action) : afterMs_(afterMs), action_(std::move(action)) {
+        Register();
+    }
+    ~WhenOpen() override { Unregister(); }
+    std::chrono::steady_clock::time_point ranAt;
+    bool Ran() const { return ranAt != std::chrono::steady_clock::time_point(); }
 
 protected:
     int Enter(wxDialog* dialog) override {
-        if (!dynamic_cast<D*>(dialog))
+        D* ours = dynamic_cast<D*>(dialog);
+        if (!ours)
             return wxID_NONE;
-        timer_.Bind(wxEVT_TIMER, [this, dialog](wxTimerEvent&) {
-            pressed = std::chrono::steady_clock::now();
-            PressButton(*dialog, wxID_CANCEL);
+        timer_.Bind(wxEVT_TIMER, [this, ours](wxTimerEvent&) {
+            ranAt = std::chrono::steady_clock::now();
+            action_(*ours);
         });
         timer_.StartOnce(afterMs_);
         return wxID_NONE;
@@ -121,6 +127,7 @@ protected:
 
 private:
     int afterMs_;
+    std::function<void(D&)> action_;
     wxTimer timer_;
 };
 
@@ -133,10 +140,10 @@ TEST_F(ProceduresTest, BackgroundAbortEndsAtTheNextRecordWithoutWriting) {
     StartSim(kBackgroundSim);
     OpenFrame();
     ASSERT_TRUE(WaitConnected(15000));
-    AbortLater<BkgMeasProgressDlg> abort(1500);
+    WhenOpen<BkgMeasProgressDlg> abort(1500, [](BkgMeasProgressDlg& dialog) { PressButton(dialog, wxID_CANCEL); });
     Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
-    ASSERT_TRUE(abort.Pressed());
-    EXPECT_LT(MillisecondsSince(abort.pressed), 1000) << "ends at the next record";
+    ASSERT_TRUE(abort.Ran());
+    EXPECT_LT(MillisecondsSince(abort.ranAt), 1000) << "ends at the next record";
     EXPECT_EQ(Param("BKGCHA"), 0);
     EXPECT_EQ(Param("BKGCHB"), 0);
 }
@@ -182,6 +189,59 @@ TEST_F(ProceduresTest, CalibrationFindsThePeakDrawsTheScanAndOkAppliesTheOptimum
     EXPECT_EQ(Param("ULCHA"), 710);
     EXPECT_EQ(Param("DETVOLT"), std::lround(result.optimum * 10));
 }
+
+// A calibration that ends without a result tells the user why in a box,
+// instead of closing silently or leaving a dialog that nothing can close.
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> simArgs;
+    const char* duringScan;  // control command sent once the scan runs
+    const char* told;
+};
+
+class CalibrationFailure : public ProceduresTest, public ::testing::WithParamInterface<FailureCase> {};
+
+const FailureCase kFailures[] = {
+    {"NoSource", {"--source", "none"}, nullptr, "The count rate is too low for a calibration."},
+    // The device refuses the window's restore: the error is shown and the
+    // dialog ends, also after a completed scan.
+    {"RestoreRefused", {}, "err-param LLCHA on", "could not be restored"},
+};
+
+TEST_P(CalibrationFailure, IsToldAndTheDialogEnds) {
+    const FailureCase& c = GetParam();
+    std::vector<std::string> args = kCalibrationSim;
+    args.insert(args.end(), c.simArgs.begin(), c.simArgs.end());
+    StartSim(args);
+    const std::string store = tmp_ / "home/.config/Vemo Control.conf";
+    WriteFileText(store, "[LastUsed/EnergyCalibration]\nCountTime=1\n");
+    wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, store));
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    DialogDriver<EnergyCalDlg> isotope([&](EnergyCalDlg& dialog) { PressOk(dialog); });
+    WhenOpen<ECalProgressDlg> scanning(100, [&](ECalProgressDlg&) {
+        if (c.duringScan) {
+            ASSERT_EQ(sim_->Control(c.duringScan).rfind("OK", 0), 0u);
+        }
+    });
+    // Should it wait for nothing, the test ends it rather than hang.
+    bool forced = false;
+    WhenOpen<ECalProgressDlg> guard(60000, [&](ECalProgressDlg& dialog) {
+        if (dialog.IsModal()) {
+            forced = true;
+            dialog.EndModal(wxID_CANCEL);
+        }
+    });
+    Command(MainFrameGUI::ID_ENERGY_CALIBRATION);
+    ASSERT_TRUE(scanning.Ran());
+    EXPECT_FALSE(forced) << "the dialog ended by itself";
+    ASSERT_FALSE(catcher_->Messages().empty());
+    EXPECT_NE(catcher_->Messages().back().find(c.told), std::string::npos) << catcher_->Messages().back();
+    EXPECT_EQ(Param("DETVOLT"), 1000) << "the optimum was not applied";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalibrationFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
 
 TEST_F(ProceduresTest, CalibrationRefusesALowDetectorVoltage) {
     StartSim({"--param", "DETVOLT=999"});

@@ -114,8 +114,12 @@ TEST_F(Calibration, CountsForTheCountTime) {
 
 // Runs the scan to its end with a photo peak at peakVoltage: 50 counts per
 // record at the peak, 25 one step either side, 1 elsewhere.
+// A handler that never ends fails the test instead of holding it.
+constexpr int kMaxRecords = 100000;
+
 void RunScan(EnergyCalHandler& handler, double startVoltage, double peakVoltage, int countTime) {
-    while (handler.GetState() == State::Settling || handler.GetState() == State::Counting) {
+    for (int n = 0; n < kMaxRecords && (handler.GetState() == State::Settling || handler.GetState() == State::Counting);
+         ++n) {
         if (handler.GetState() == State::Settling) {
             handler.Feed(Record(0));
             continue;
@@ -171,7 +175,8 @@ TEST_F(Calibration, AbortDuringSettlingRestoresAtTheNextRecord) {
 
 TEST_F(Calibration, FailedScanTellsWhyAndRestores) {
     EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 1), device, observer);
-    while (handler.GetState() != State::Ended && handler.GetState() != State::Complete)
+    for (int n = 0; n < kMaxRecords && handler.GetState() != State::Ended && handler.GetState() != State::Complete;
+         ++n)
         handler.Feed(Record(1));  // 10 counts per step: too few
     EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::Failed});
     EXPECT_FALSE(observer.endText.empty());
@@ -188,6 +193,7 @@ TEST_F(Calibration, RestoreFailureEndsWithTheErrorInsteadOfWaiting) {
     EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::RestoreFailed});
     EXPECT_EQ(observer.endText, "device gone quiet");
     EXPECT_TRUE(observer.results.empty());
+    EXPECT_EQ(device.calls.back(), "hv 700.0") << "the voltage goes back even when the window does not";
 }
 
 TEST_F(Calibration, DeviceClosedEndsAndNothingIsRestored) {
