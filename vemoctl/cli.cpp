@@ -20,7 +20,8 @@ const std::vector<const Command*>& Commands() {
                                                          &ParamsCommand(),   &ReportCommand(),
                                                          &DiscoverCommand(),  &HexCommand(),
                                                          &FlashCommand(),    &HistoryCommand(),
-                                                         &ServeCommand()};
+                                                         &ServeCommand(),     &BackgroundCommand(),
+                                                         &CalibrateCommand()};
     return commands;
 }
 

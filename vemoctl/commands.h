@@ -16,3 +16,5 @@ const Command& HexCommand();
 const Command& FlashCommand();
 const Command& HistoryCommand();
 const Command& ServeCommand();
+const Command& BackgroundCommand();
+const Command& CalibrateCommand();

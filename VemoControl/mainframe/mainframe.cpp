@@ -92,6 +92,7 @@ void MainFrame::BindEvents() {
     BindReportCommands();
     BindSetupCommands();
     BindFirmwareCommands();
+    BindProcedureCommands();
     statusText_->Bind(wxEVT_SIZE, &MainFrame::OnStatusSize, this);
     paramPanel_->Bind(wxEVT_SIZE, &MainFrame::OnParamPanelSize, this);
 }

@@ -15,10 +15,13 @@
 #include "device/opparameters.h"
 
 class Logging;
+struct BackgroundResult;
+struct CalibrationResult;
 struct CommSettings;
 namespace Report {
 class Document;
 }
+struct EnergyCalSettings;
 namespace Vemo {
 class Box;
 }
@@ -145,6 +148,15 @@ private:
     void OnShowStatistics(wxCommandEvent& event);
     void OnQcHistory(wxCommandEvent& event);
     void OnUpdateLabCommand(wxUpdateUIEvent& event);
+    // Measurement procedures (procedurecommands.cpp). The Completed handlers
+    // are the one place a finished result is taken, accepted or not.
+    void BindProcedureCommands();
+    void OnBackgroundMeasurement(wxCommandEvent& event);
+    void OnBackgroundCompleted(const BackgroundResult& result, bool accepted);
+    void OnEnergyCalibration(wxCommandEvent& event);
+    bool AskCalibrationEnergy(int& energy, int& countTime);
+    void RunCalibration(const EnergyCalSettings& settings);
+    void OnCalibrationCompleted(const CalibrationResult& result, bool accepted);
 
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);

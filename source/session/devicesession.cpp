@@ -90,7 +90,8 @@ void DeviceSession::WriteChannelParameters(const OpParameters& parameters) {
 }
 
 void DeviceSession::WriteBackground(double channelA, double channelB) {
-    OpParameters parameters = params_;
+    // The other values as the device has them now, not as last shown.
+    OpParameters parameters = RequireDevice().ReadOpParameters();
     parameters[0].bkg = channelA;
     parameters[1].bkg = channelB;
     WriteChannelParameters(parameters);
@@ -102,6 +103,26 @@ void DeviceSession::SetHighVoltage(double volts) {
 
 void DeviceSession::SaveSettings() {
     RequireDevice().SaveSettings();
+}
+
+void DeviceSession::ReadEnergyWindowA(int32_t& lower, int32_t& upper) {
+    Vemo::Box& device = RequireDevice();
+    lower = device.GetParameter("LLCHA");
+    upper = device.GetParameter("ULCHA");
+}
+
+void DeviceSession::SetEnergyWindowA(int32_t lower, int32_t upper) {
+    Vemo::Box& device = RequireDevice();
+    device.SetParameter("LLCHA", lower);
+    device.SetParameter("ULCHA", upper);
+}
+
+void DeviceSession::SkipQueuedRecords() {
+    if (!device_)
+        return;
+    Vemo::ActualData record;
+    while (device_->PollActualData(record)) {
+    }
 }
 
 void DeviceSession::InitDevice() {

@@ -81,12 +81,20 @@ public:
     // ChannelParameters) for the rates and the display, then sends every
     // value with "SAVE" 2 and 4. They stay taken when the write fails.
     void WriteChannelParameters(const OpParameters& parameters);
-    // The background of both channels (counts per second), written as above.
+    // The background of both channels (counts per second) into the channel
+    // parameters read from the device, written as above.
     void WriteBackground(double channelA, double channelB);
     // DETVOLT only, not saved: the calibration steps through voltages.
     void SetHighVoltage(double volts);
     // "SAVE" 2 and 4: what was set is kept over a restart.
     void SaveSettings();
+    // Channel A's energy window (LLCHA, ULCHA, keV) as the device has it now,
+    // and set without saving: the calibration narrows it for its scan.
+    void ReadEnergyWindowA(int32_t& lower, int32_t& upper);
+    void SetEnergyWindowA(int32_t lower, int32_t upper);
+    // Drops the live records queued so far: a measurement starting now counts
+    // only the records that arrive after its start.
+    void SkipQueuedRecords();
     // One live tick. Without a device it does nothing. On a failure the
     // device is dropped and the exception goes on.
     TickResult Tick();

@@ -1,7 +1,7 @@
 #pragma once
 
-// Driving a modal dialog of the program from a test: the body runs once the
-// dialog's modal loop runs, the way a user would meet it.
+// Driving the program's dialogs from a test: a body run once a dialog of a
+// type is modal, OK pressed as a click would, and screenshots of a window.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -55,14 +55,14 @@ private:
 inline void PressButton(wxDialog& dialog, int id) {
     wxCommandEvent event(wxEVT_BUTTON, id);
     event.SetEventObject(dialog.FindWindow(id));
-    dialog.GetEventHandler()->ProcessEvent(event);
+    dialog.FindWindow(id)->GetEventHandler()->ProcessEvent(event);
 }
 
 inline void PressOk(wxDialog& dialog) {
     PressButton(dialog, wxID_OK);
 }
 
-// A picture of the window into $VEMO_SCREENSHOT_DIR/<name>.png, when set.
+// The window as it is on the screen, into VEMO_SCREENSHOT_DIR/name.png.
 inline void Screenshot(wxWindow* window, const std::string& name) {
     const char* folder = std::getenv("VEMO_SCREENSHOT_DIR");
     if (!folder)

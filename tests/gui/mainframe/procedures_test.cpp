@@ -1,0 +1,330 @@
+// The measurement procedures in the main window against the simulated
+// device: the progress dialogs while they run and complete, what OK writes,
+// and screenshots of both dialogs in English and German.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/config.h>
+#include <wx/fileconf.h>
+#include <wx/gauge.h>
+#include <wx/stattext.h>
+#include <wx/translation.h>
+
+#include "app/language.h"
+#include "dialogdriver.h"
+#include "dialogs/bkgmeasprogressdlg.h"
+#include "dialogs/ecalprogressdlg.h"
+#include "dialogs/energycaldlg.h"
+#include "dialogs/scanplotpanel.h"
+#include "mainframetest.h"
+#include "procedures/energycalibration.h"
+#include "util/platformpaths.h"
+
+namespace {
+
+// Source removed, a background strong enough on wide windows to end the
+// measurement within seconds; no dead time, so the counted rates are true.
+const std::vector<std::string> kBackgroundSim = {
+    "--seed", "99", "--source", "none", "--bkg-rate", "2500", "--param", "LLCHA=0", "--param", "ULCHA=3000",
+    "--param", "LLCHB=300", "--param", "ULCHB=3000", "--param", "DEADTIME=0", "--param", "BKGCHA=0",
+    "--param", "BKGCHB=0"};
+
+// The Cs137 source calibrated at 103 V, the device at 100 V: a scan of 90 V
+// to 120 V, short enough for a window test; simulated time a little faster
+// than the window's tick can still take one record per tick.
+const std::vector<std::string> kCalibrationSim = {"--seed", "5", "--speed", "1.5", "--hv-cal", "103",
+                                                  "--param", "DETVOLT=1000"};
+
+class ProceduresTest : public MainFrameTest {
+protected:
+    void Command(int id) {
+        wxCommandEvent event(wxEVT_MENU, id);
+        frame_->ProcessWindowEvent(event);
+    }
+    long Param(const char* name) {
+        const std::string answer = sim_->Control(std::string("param ") + name);
+        return std::stol(answer.substr(3));
+    }
+    bool OkShown(wxDialog& dialog) { return dialog.FindWindow(wxID_OK)->IsShown(); }
+};
+
+// The device takes backgrounds up to 100 cps only, and a window test cannot
+// wait the 100 s such a rate needs for 10000 counts (the simulator-speed
+// tests of the core and of vemoctl store one): here the rate is far above,
+// so OK must refuse it with a message and write nothing.
+TEST_F(ProceduresTest, BackgroundMeasurementEndsPastTenThousandCountsAndOkHandsOnTheResult) {
+    StartSim(kBackgroundSim);
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    BackgroundResult shown;
+    std::vector<int> gauge;
+    DialogDriver<BkgMeasProgressDlg> driver([&](BkgMeasProgressDlg& dialog) {
+        wxGauge* bar = Find<wxGauge>(&dialog, "gauge");
+        ASSERT_TRUE(PumpUntil(
+            [&] {
+                gauge.push_back(bar->GetValue());
+                return OkShown(dialog);
+            },
+            20000))
+            << "measurement did not complete";
+        shown = dialog.Result();
+        EXPECT_EQ(Find<wxStaticText>(&dialog, "progressStatus")->GetLabel(), "Complete.");
+        EXPECT_EQ(Find<wxStaticText>(&dialog, "bkgRateA")->GetLabel(), wxString::Format("%1.2lf cps", shown.rate[0]));
+        EXPECT_EQ(Find<wxStaticText>(&dialog, "bkgUncertaintyA")->GetLabel(), wxString::FromUTF8("\u00B11%"));
+        EXPECT_EQ(bar->GetValue(), 100);
+        PressOk(dialog);
+    });
+    Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
+    ASSERT_TRUE(driver.Ran());
+    ASSERT_EQ(catcher_->Messages().size(), 2u);
+    EXPECT_EQ(catcher_->Messages()[0].rfind("Please remove any radiation sources", 0), 0u);
+    EXPECT_NE(catcher_->Messages()[1].find("above the largest background"), std::string::npos)
+        << catcher_->Messages()[1];
+    EXPECT_GT(shown.counts[0], 10000u);
+    EXPECT_LT(shown.counts[0], 10000u + 3000u) << "ended in the second that passed 10000";
+    const double sigma = std::sqrt(static_cast<double>(shown.counts[0])) / shown.seconds;
+    EXPECT_NEAR(shown.rate[0], TrueRate(0), 3 * sigma);
+    EXPECT_EQ(Param("BKGCHA"), 0);
+    EXPECT_EQ(Param("BKGCHB"), 0);
+}
+
+// Runs an action on the next dialog of type D a while after it opened, from
+// the dialog's own modal loop (as a click comes), and notes when. The
+// procedure ends its dialog from the live tick; a test that pumped events
+// itself at that moment would hold the dialog's loop.
+template <class D>
+class WhenOpen : public wxModalDialogHook {
+public:
+    WhenOpen(int afterMs, std::function<void(D&)> action) : afterMs_(afterMs), action_(std::move(action)) {
+        Register();
+    }
+    ~WhenOpen() override { Unregister(); }
+    std::chrono::steady_clock::time_point ranAt;
+    bool Ran() const { return ranAt != std::chrono::steady_clock::time_point(); }
+
+protected:
+    int Enter(wxDialog* dialog) override {
+        D* ours = dynamic_cast<D*>(dialog);
+        if (!ours)
+            return wxID_NONE;
+        timer_.Bind(wxEVT_TIMER, [this, ours](wxTimerEvent&) {
+            ranAt = std::chrono::steady_clock::now();
+            action_(*ours);
+        });
+        timer_.StartOnce(afterMs_);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    int afterMs_;
+    std::function<void(D&)> action_;
+    wxTimer timer_;
+};
+
+long MillisecondsSince(std::chrono::steady_clock::time_point then) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - then).count());
+}
+
+TEST_F(ProceduresTest, BackgroundAbortEndsAtTheNextRecordWithoutWriting) {
+    StartSim(kBackgroundSim);
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    WhenOpen<BkgMeasProgressDlg> abort(1500, [](BkgMeasProgressDlg& dialog) { PressButton(dialog, wxID_CANCEL); });
+    Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
+    ASSERT_TRUE(abort.Ran());
+    EXPECT_LT(MillisecondsSince(abort.ranAt), 1000) << "ends at the next record";
+    EXPECT_EQ(Param("BKGCHA"), 0);
+    EXPECT_EQ(Param("BKGCHB"), 0);
+}
+
+TEST_F(ProceduresTest, CalibrationFindsThePeakDrawsTheScanAndOkAppliesTheOptimum) {
+    StartSim(kCalibrationSim);
+    // One second per step keeps the window's scan short.
+    const std::string store = tmp_ / "home/.config/Vemo Control.conf";
+    WriteFileText(store, "[LastUsed/EnergyCalibration]\nEnergy=511\nCountTime=1\n");
+    wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, store));
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    DialogDriver<EnergyCalDlg> isotope([&](EnergyCalDlg& dialog) {
+        EXPECT_EQ(Find<wxTextCtrl>(&dialog, "energy")->GetValue(), "511");
+        wxChoice* choice = dynamic_cast<wxChoice*>(dialog.FindWindow(EnergyCalDlgGUI::ID_ISOTOPE));
+        ASSERT_NE(choice, nullptr);
+        EXPECT_EQ(choice->GetSelection(), 1) << "F18";
+        choice->SetSelection(0);
+        wxCommandEvent event(wxEVT_CHOICE, EnergyCalDlgGUI::ID_ISOTOPE);
+        event.SetInt(0);
+        event.SetEventObject(choice);
+        choice->GetEventHandler()->ProcessEvent(event);
+        PressOk(dialog);
+    });
+    CalibrationResult result;
+    size_t plotted = 0;
+    DialogDriver<ECalProgressDlg> progress([&](ECalProgressDlg& dialog) {
+        EXPECT_EQ(Param("LLCHA"), 632);
+        EXPECT_EQ(Param("ULCHA"), 692);
+        ASSERT_TRUE(PumpUntil([&] { return OkShown(dialog); }, 60000)) << "scan did not complete";
+        result = dialog.Result();
+        plotted = Find<ScanPlotPanel>(&dialog, "scanPlot")->Data().points.size();
+        EXPECT_EQ(Param("DETVOLT"), 1000) << "restored before the user decides";
+        PressOk(dialog);
+    });
+    Command(MainFrameGUI::ID_ENERGY_CALIBRATION);
+    ASSERT_TRUE(progress.Ran());
+    EXPECT_EQ(wxConfigBase::Get()->ReadLong("/LastUsed/EnergyCalibration/Energy", 0), 662);
+    EXPECT_NEAR(result.optimum, 103.0, 3.0);
+    EXPECT_EQ(result.points.size(), 16u) << "90 V to 120 V";
+    EXPECT_EQ(plotted, 16u);
+    EXPECT_EQ(Param("LLCHA"), 620);
+    EXPECT_EQ(Param("ULCHA"), 710);
+    EXPECT_EQ(Param("DETVOLT"), std::lround(result.optimum * 10));
+}
+
+// A calibration that ends without a result tells the user why in a box,
+// instead of closing silently or leaving a dialog that nothing can close.
+struct FailureCase {
+    const char* name;
+    std::vector<std::string> simArgs;
+    const char* duringScan;  // control command sent once the scan runs
+    const char* told;
+};
+
+class CalibrationFailure : public ProceduresTest, public ::testing::WithParamInterface<FailureCase> {};
+
+const FailureCase kFailures[] = {
+    {"NoSource", {"--source", "none"}, nullptr, "The count rate is too low for a calibration."},
+    // The device refuses the window's restore: the error is shown and the
+    // dialog ends, also after a completed scan.
+    {"RestoreRefused", {}, "err-param LLCHA on", "could not be restored"},
+};
+
+TEST_P(CalibrationFailure, IsToldAndTheDialogEnds) {
+    const FailureCase& c = GetParam();
+    std::vector<std::string> args = kCalibrationSim;
+    args.insert(args.end(), c.simArgs.begin(), c.simArgs.end());
+    StartSim(args);
+    const std::string store = tmp_ / "home/.config/Vemo Control.conf";
+    WriteFileText(store, "[LastUsed/EnergyCalibration]\nCountTime=1\n");
+    wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, store));
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    DialogDriver<EnergyCalDlg> isotope([&](EnergyCalDlg& dialog) { PressOk(dialog); });
+    WhenOpen<ECalProgressDlg> scanning(100, [&](ECalProgressDlg&) {
+        if (c.duringScan) {
+            ASSERT_EQ(sim_->Control(c.duringScan).rfind("OK", 0), 0u);
+        }
+    });
+    // Should it wait for nothing, the test ends it rather than hang.
+    bool forced = false;
+    WhenOpen<ECalProgressDlg> guard(60000, [&](ECalProgressDlg& dialog) {
+        if (dialog.IsModal()) {
+            forced = true;
+            dialog.EndModal(wxID_CANCEL);
+        }
+    });
+    Command(MainFrameGUI::ID_ENERGY_CALIBRATION);
+    ASSERT_TRUE(scanning.Ran());
+    EXPECT_FALSE(forced) << "the dialog ended by itself";
+    ASSERT_FALSE(catcher_->Messages().empty());
+    EXPECT_NE(catcher_->Messages().back().find(c.told), std::string::npos) << catcher_->Messages().back();
+    EXPECT_EQ(Param("DETVOLT"), 1000) << "the optimum was not applied";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CalibrationFailure, ::testing::ValuesIn(kFailures),
+                         [](const ::testing::TestParamInfo<FailureCase>& param) { return std::string(param.param.name); });
+
+TEST_F(ProceduresTest, CalibrationRefusesALowDetectorVoltage) {
+    StartSim({"--param", "DETVOLT=999"});
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    Command(MainFrameGUI::ID_ENERGY_CALIBRATION);
+    ASSERT_EQ(catcher_->Messages().size(), 1u);
+    EXPECT_EQ(catcher_->Messages()[0].rfind("Detector voltage too low!", 0), 0u);
+    EXPECT_EQ(Param("LLCHA"), 620) << "nothing sent";
+}
+
+// Both progress dialogs fed by their procedures with synthetic records,
+// running and complete, in English and German.
+class ProgressScreenshots : public ::testing::Test {};
+
+Vemo::ActualData Record(uint32_t a, uint32_t b) {
+    Vemo::ActualData record;
+    record.countA = a;
+    record.countB = b;
+    return record;
+}
+
+class NoDevice : public CalibrationDevice {
+public:
+    double HighVoltage() override { return 700.0; }
+    void ReadWindow(int32_t& lower, int32_t& upper) override {
+        lower = 620;
+        upper = 710;
+    }
+    void SetWindow(int32_t, int32_t) override {}
+    void SetHighVoltage(double) override {}
+};
+
+// Counts of a photo peak at 700 V over a flat floor, per record.
+uint32_t PeakCounts(double voltage) {
+    return static_cast<uint32_t>(3 + 90 * std::exp(-(voltage - 700.0) * (voltage - 700.0) / 18.0));
+}
+
+void FeedScan(EnergyCalHandler& handler, size_t points) {
+    while (handler.Points().size() < points && handler.GetState() != EnergyCalHandler::State::Complete) {
+        const double voltage = 630.0 + 2.0 * handler.Points().size();
+        handler.Feed(Record(handler.GetState() == EnergyCalHandler::State::Settling ? 0 : PeakCounts(voltage), 0));
+    }
+}
+
+TEST_F(ProgressScreenshots, IsotopeDialogAndBothProgressDialogsInEnglishAndGerman) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        bool loaded = false;
+        const auto locale = MakeLocale(language, &loaded);
+        {
+            EnergyCalDlg dialog(nullptr, 511);
+            dialog.Show();
+            EXPECT_FALSE(Find<wxTextCtrl>(&dialog, "energy")->IsEnabled()) << "F18 fixes the energy";
+            Screenshot(&dialog, std::string("isotope-") + language);
+        }
+        {
+            BkgMeasProgressDlg dialog(nullptr);
+            BackgroundMeasHandler handler(dialog);
+            dialog.Show();
+            for (int i = 0; i < 300; ++i)
+                handler.Feed(Record(3, 2));
+            Screenshot(&dialog, std::string("bkgmeas-running-") + language);
+            while (handler.GetState() == BackgroundMeasHandler::State::Counting)
+                handler.Feed(Record(3, 2));
+            EXPECT_TRUE(dialog.FindWindow(wxID_OK)->IsShown());
+            Screenshot(&dialog, std::string("bkgmeas-complete-") + language);
+        }
+        {
+            const EnergyCalSettings settings = EnergyCalSettings::Around(700.0, 662, 2);
+            ECalProgressDlg dialog(nullptr, _("Energy calibration is running..."), settings);
+            NoDevice device;
+            EnergyCalHandler handler(settings, device, dialog);
+            dialog.Show();
+            FeedScan(handler, 45);
+            Screenshot(&dialog, std::string("ecal-running-") + language);
+            FeedScan(handler, 200);
+            ASSERT_EQ(handler.GetState(), EnergyCalHandler::State::Complete);
+            EXPECT_NEAR(dialog.Result().optimum, 700.0, 0.5);
+            Screenshot(&dialog, std::string("ecal-complete-") + language);
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The calibration scan fed with synthetic records against a recording
+// device, no window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "logcapture.h"
+#include "procedures/energycalibration.h"
+
+namespace {
+
+// Writes what the calibration sends, one line per operation.
+class FakeDevice : public CalibrationDevice {
+public:
+    double voltage = 700.0;
+    int32_t lower = 620, upper = 710;
+    std::vector<std::string> calls;
+    std::string failOn;  // a call of this text throws
+
+    double HighVoltage() override { return voltage; }
+    void ReadWindow(int32_t& l, int32_t& u) override {
+        l = lower;
+        u = upper;
+    }
+    void SetWindow(int32_t l, int32_t u) override { Call("window " + std::to_string(l) + " " + std::to_string(u)); }
+    void SetHighVoltage(double volts) override { Call(wxString::Format("hv %.1f", volts).ToStdString()); }
+
+private:
+    void Call(const std::string& text) {
+        if (text == failOn)
+            throw std::runtime_error("device gone quiet");
+        calls.push_back(text);
+    }
+};
+
+class Recorder : public EnergyCalObserver {
+public:
+    bool abort = false;
+    std::vector<int> progress;
+    std::vector<ScanPoint> points;
+    std::vector<CalibrationResult> results;
+    std::vector<CalibrationEnd> ends;
+    wxString endText;
+
+    bool AbortRequested() const override { return abort; }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void AddPoint(const ScanPoint& point) override { points.push_back(point); }
+    void Complete(const CalibrationResult& result) override { results.push_back(result); }
+    void End(CalibrationEnd why, const wxString& text) override {
+        ends.push_back(why);
+        endText = text;
+    }
+};
+
+using State = EnergyCalHandler::State;
+
+Vemo::ActualData Record(uint32_t a) {
+    Vemo::ActualData record;
+    record.countA = a;
+    record.countB = 999;
+    return record;
+}
+
+State Feed(EnergyCalHandler& handler, int n, uint32_t a) {
+    State state = handler.GetState();
+    for (int i = 0; i < n; ++i)
+        state = handler.Feed(Record(a));
+    return state;
+}
+
+class Calibration : public ::testing::Test {
+protected:
+    FakeDevice device;
+    Recorder observer;
+    LogCapture log;
+};
+
+TEST_F(Calibration, SetsTheWindowAroundTheEnergyAndTheStartVoltage) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"window 632 692", "hv 630.0"}));
+    EXPECT_EQ(observer.progress, std::vector<int>{0});
+    EXPECT_TRUE(log.Contains("Energy calibration started"));
+}
+
+TEST_F(Calibration, SettlesSixteenRecordsFirstThenSixAfterEachStep) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+    EXPECT_EQ(Feed(handler, 15, 1000), State::Settling);
+    EXPECT_EQ(Feed(handler, 1, 1000), State::Counting);
+    EXPECT_EQ(Feed(handler, 19, 7), State::Counting);
+    EXPECT_TRUE(observer.points.empty());
+    EXPECT_EQ(Feed(handler, 1, 7), State::Settling) << "20 records of 2 s counted: the next step";
+    ASSERT_EQ(observer.points.size(), 1u);
+    EXPECT_DOUBLE_EQ(observer.points[0].voltage, 630.0);
+    EXPECT_DOUBLE_EQ(observer.points[0].counts, 140.0) << "only the counted records, not the settling ones";
+    EXPECT_EQ(device.calls.back(), "hv 632.0");
+    EXPECT_EQ(Feed(handler, 5, 1000), State::Settling);
+    EXPECT_EQ(Feed(handler, 1, 1000), State::Counting);
+    Feed(handler, 20, 3);
+    ASSERT_EQ(observer.points.size(), 2u);
+    EXPECT_DOUBLE_EQ(observer.points[1].counts, 60.0);
+}
+
+TEST_F(Calibration, CountsForTheCountTime) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 5), device, observer);
+    Feed(handler, 16, 0);
+    EXPECT_EQ(Feed(handler, 49, 1), State::Counting);
+    EXPECT_EQ(Feed(handler, 1, 1), State::Settling);
+    ASSERT_EQ(observer.points.size(), 1u);
+    EXPECT_DOUBLE_EQ(observer.points[0].counts, 50.0);
+}
+
+// Runs the scan to its end with a photo peak at peakVoltage: 50 counts per
+// record at the peak, 25 one step either side, 1 elsewhere.
+// A handler that never ends fails the test instead of holding it.
+constexpr int kMaxRecords = 100000;
+
+void RunScan(EnergyCalHandler& handler, double startVoltage, double peakVoltage, int countTime) {
+    for (int n = 0; n < kMaxRecords && (handler.GetState() == State::Settling || handler.GetState() == State::Counting);
+         ++n) {
+        if (handler.GetState() == State::Settling) {
+            handler.Feed(Record(0));
+            continue;
+        }
+        const double distance = std::abs(startVoltage + 2.0 * handler.Points().size() - peakVoltage);
+        Feed(handler, countTime * 10, distance < 0.5 ? 50 : distance < 2.5 ? 25 : 1);
+    }
+}
+
+TEST_F(Calibration, StopsBeforeAVoltageAbove1200AndEvaluates) {
+    device.voltage = 1100.0;
+    EnergyCalHandler handler(EnergyCalSettings::Around(1100.0, 662, 1), device, observer);
+    RunScan(handler, 990.0, 1100.0, 1);
+    ASSERT_EQ(handler.GetState(), State::Complete) << log.All();
+    EXPECT_EQ(observer.points.size(), 106u) << "990 V to 1200 V in 2 V steps";
+    EXPECT_DOUBLE_EQ(observer.points.back().voltage, 1200.0);
+    for (const std::string& call : device.calls)
+        EXPECT_NE(call, "hv 1202.0");
+    // Restored after the scan: window, then the voltage from before.
+    const std::vector<std::string> tail(device.calls.end() - 2, device.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"window 620 710", "hv 1100.0"}));
+    ASSERT_EQ(observer.results.size(), 1u);
+    // 25, 50, 25 counts (x10 records) at 1098, 1100, 1102: centroid 1100.
+    EXPECT_DOUBLE_EQ(observer.results[0].optimum, 1100.0);
+    EXPECT_DOUBLE_EQ(observer.results[0].previousVoltage, 1100.0);
+    EXPECT_EQ(observer.results[0].energy, 662);
+    EXPECT_TRUE(log.Contains("Optimum HV found as 1100.0V")) << log.All();
+}
+
+TEST_F(Calibration, ScanEndsAtTheStopVoltage) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 1), device, observer);
+    RunScan(handler, 630.0, 700.0, 1);
+    ASSERT_EQ(handler.GetState(), State::Complete);
+    EXPECT_EQ(observer.points.size(), 106u);
+    EXPECT_DOUBLE_EQ(observer.points.back().voltage, 840.0);
+    EXPECT_EQ(observer.progress.back(), 99) << "(838 - 630) / 210 of the way at the last step";
+}
+
+TEST_F(Calibration, AbortDuringSettlingRestoresAtTheNextRecord) {
+    {
+        EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+        Feed(handler, 5, 10);
+        observer.abort = true;
+        EXPECT_EQ(handler.Feed(Record(10)), State::Ended);
+        EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::Aborted});
+        EXPECT_EQ(device.calls,
+                  (std::vector<std::string>{"window 632 692", "hv 630.0", "window 620 710", "hv 700.0"}));
+    }
+    EXPECT_EQ(device.calls.size(), 4u) << "the destructor does not restore twice";
+    EXPECT_TRUE(log.Contains("Energy calibration aborted by user"));
+    EXPECT_TRUE(log.Contains("Energy calibration aborted"));
+}
+
+TEST_F(Calibration, FailedScanTellsWhyAndRestores) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 1), device, observer);
+    for (int n = 0; n < kMaxRecords && handler.GetState() != State::Ended && handler.GetState() != State::Complete;
+         ++n)
+        handler.Feed(Record(1));  // 10 counts per step: too few
+    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::Failed});
+    EXPECT_FALSE(observer.endText.empty());
+    EXPECT_TRUE(log.Contains("Calibration Error: Count rate is too low for calibration"));
+    EXPECT_TRUE(log.Contains("Energy calibration failed"));
+    EXPECT_EQ(device.calls.back(), "hv 700.0");
+}
+
+TEST_F(Calibration, RestoreFailureEndsWithTheErrorInsteadOfWaiting) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 1), device, observer);
+    device.failOn = "window 620 710";
+    RunScan(handler, 630.0, 700.0, 1);
+    EXPECT_EQ(handler.GetState(), State::Ended);
+    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::RestoreFailed});
+    EXPECT_EQ(observer.endText, "device gone quiet");
+    EXPECT_TRUE(observer.results.empty());
+    EXPECT_EQ(device.calls.back(), "hv 700.0") << "the voltage goes back even when the window does not";
+}
+
+TEST_F(Calibration, DeviceClosedEndsAndNothingIsRestored) {
+    {
+        EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+        Feed(handler, 40, 10);  // 16 settling, 20 counted: the second step is set
+        handler.OnDeviceClosed();
+        EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::DeviceClosed});
+    }
+    EXPECT_EQ(device.calls.back(), "hv 632.0") << "no restore on a device that has gone";
+}
+
+TEST_F(Calibration, DestroyedWhileScanningRestores) {
+    {
+        EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+        Feed(handler, 40, 10);
+    }
+    const std::vector<std::string> tail(device.calls.end() - 2, device.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"window 620 710", "hv 700.0"}));
+}
+
+}  // namespace
