@@ -7,10 +7,12 @@ set(CPACK_PACKAGE_NAME vemo-control)
 set(CPACK_PACKAGE_VENDOR "Brelta-vestrak")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "operate and configure a Vemo radiation detector unit")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# Installed through DESTDIR, so that the rules' absolute folders (/lib/udev)
-# land in the package and never on the building machine.
+# Installed through DESTDIR with the prefix /usr, so that the rules'
+# absolute folders (/lib/udev) land in the package, never on the building
+# machine, and the install rules see the package's prefix.
 set(CPACK_SET_DESTDIR ON)
+set(CPACK_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_OUTPUT_FILE_PREFIX "")
 
@@ -25,18 +27,18 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wx3.2-i18n")
 # "Show Log files" opens the folder through xdg-open.
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
+# The synopsis is the summary above; CPack indents these paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-"operate and configure a Vemo radiation detector unit
- Vemo Control connects to a Vemo two-channel radiation detector unit over
- the network or USB, shows the count rates of both channels, the device
- status and a strip chart of the analog outputs, edits the system and
- operational parameters, saves and loads parameter files, measures the
- background, calibrates the detector high voltage, updates the firmware and
- prints a configuration report.
- .
- The command-line tool vemoctl offers the same functions to scripts. The
- package installs udev rules that let the user at the seat open the device
- on USB without root.")
+"Vemo Control connects to a Vemo two-channel radiation detector unit over
+the network or USB, shows the count rates of both channels, the device
+status and a strip chart of the analog outputs, edits the system and
+operational parameters, saves and loads parameter files, measures the
+background, calibrates the detector high voltage, updates the firmware and
+prints a configuration report.
+
+The command-line tool vemoctl offers the same functions to scripts. The
+package installs udev rules that let the user at the seat open the device
+on USB without root.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_SOURCE_DIR}/postinst
     ${CMAKE_CURRENT_SOURCE_DIR}/postrm)

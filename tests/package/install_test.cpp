@@ -228,7 +228,7 @@ TEST(Package, ManualPageCoversEveryCommandAndOption) {
             const auto option = word.find("--");
             if (option != 0)
                 continue;
-            std::string name = word.substr(0, word.find_first_of("=,]<"));
+            std::string name = word.substr(0, word.find_first_of("=,]<\""));
             EXPECT_TRUE(documented(name)) << name;
         }
     }
@@ -242,13 +242,20 @@ TEST(Package, CommandLineToolAnswersFromAnyFolder) {
     EXPECT_EQ(answer.code, 0);
     EXPECT_NE(answer.out.find(version.substr(0, version.find('\n'))), std::string::npos) << answer.out;
     // German texts come from the installed catalogue.
-    const ToolResult german = Sh("cd / && vemoctl --lang de --help");
-    EXPECT_NE(german.out.find("Befehle:"), std::string::npos) << german.out;
+    const ToolResult german = Sh("cd / && vemoctl --lang de show --help");
+    EXPECT_NE(german.out.find("diese Hilfe anzeigen"), std::string::npos) << german.out;
+    const ToolResult unknown = Sh("cd / && vemoctl --lang de nonsense");
+    EXPECT_EQ(unknown.code, 2);
+    EXPECT_NE(unknown.err.find("Unbekannter Befehl: nonsense"), std::string::npos) << unknown.err;
 }
 
 TEST(Package, CompletesCommandsOptionsAndFiles) {
     if (!fs::exists("/usr/share/bash-completion/bash_completion"))
         GTEST_SKIP() << "bash-completion is not installed";
+    TempDir folder;
+    fs::create_directories(folder / "sub");
+    for (const char* name : {"fw.hex", "notes.txt", "set.par", "rates.csv"})
+        WriteFileText(folder / name, "");
     struct Case {
         std::string line;
         std::string expected;
@@ -256,13 +263,16 @@ TEST(Package, CompletesCommandsOptionsAndFiles) {
     const std::vector<Case> cases = {
         {"vemoctl pa", "params"},
         {"vemoctl params ", "load save"},
+        {"vemoctl params load ", "set.par sub"},
         {"vemoctl --lang ", "de en"},
         {"vemoctl --host h cal", "calibrate"},
         {"vemoctl calibrate --", "--accept --energy --help"},
         {"vemoctl --ver", "--verbose --version"},
+        {"vemoctl hex ", "fw.hex sub"},
+        {"vemoctl stream --csv ", "rates.csv sub"},
     };
     for (const Case& c : cases) {
-        const std::string script = ". /usr/share/bash-completion/bash_completion; "
+        const std::string script = "cd '" + folder.Path() + "' && . /usr/share/bash-completion/bash_completion; "
                                    ". /usr/share/bash-completion/completions/vemoctl; "
                                    "COMP_LINE='" + c.line + "'; COMP_POINT=${#COMP_LINE}; "
                                    "read -ra COMP_WORDS <<< \"$COMP_LINE\"; "
