@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev
   xvfb xauth xdotool imagemagick poppler-utils srecord netcat-openbsd iproute2 procps
   clang libclang-rt-14-dev
-  lintian desktop-file-utils appstream bash-completion
+  lintian desktop-file-utils appstream bash-completion x11-utils
 )
 
 missing=()

@@ -29,6 +29,9 @@ const char* const kPackage = "vemo-control";
 // before it could purge is cleaned up by the next one.
 const char* const kStamp = "/var/tmp/vemo-control-package-test.installed";
 const char* const kSkip = "Package test skipped: ";
+const char* const kDesktopFile = "/usr/share/applications/com.brelta_vestrak.VemoControl.desktop";
+// Waits for another apt or dpkg run (an engineer's install) to finish.
+const char* const kAptWait = "-o DPkg::Lock::Timeout=300 ";
 
 ToolResult Sh(const std::string& script, int timeoutMs = 120000) {
     return RunTool("/bin/sh", {"-c", script}, {{"DEBIAN_FRONTEND", "noninteractive"}, {"LC_ALL", "C.UTF-8"}},
@@ -47,7 +50,8 @@ std::vector<std::string> Lines(const std::string& text) {
 // dpkg's state of the package: "installed", "half-configured", "config-files",
 // ..., or empty when dpkg does not know it.
 std::string PackageState() {
-    const std::string state = Sh(std::string("dpkg-query -W -f='${db:Status-Status}' ") + kPackage + " 2>/dev/null").out;
+    const std::string state =
+        Sh(std::string("dpkg-query -W -f='${db:Status-Status}' ") + kPackage + " 2>/dev/null").out;
     return state == "not-installed" ? std::string() : state;
 }
 
@@ -56,7 +60,7 @@ bool Installed() {
 }
 
 ToolResult Purge() {
-    ToolResult result = Sh(std::string("apt-get remove --purge -y -q ") + kPackage + " 2>&1");
+    ToolResult result = Sh(std::string("apt-get remove --purge -y -q ") + kAptWait + kPackage + " 2>&1", 400000);
     if (!PackageState().empty())  // a half-done installation apt refuses to touch
         result.out += Sh(std::string("dpkg --purge ") + kPackage + " 2>&1").out;
     if (PackageState().empty())
@@ -101,7 +105,9 @@ public:
                 world->newPaths.push_back(path);
         }
         std::ofstream(kStamp) << "vemo-control installed by the package test\n";
-        const ToolResult installed = Sh("apt-get install -y -q --no-install-recommends '" + world->deb + "' 2>&1");
+        const ToolResult installed =
+            Sh(std::string("apt-get install -y -q --no-install-recommends ") + kAptWait + "'" + world->deb + "' 2>&1",
+               400000);
         ASSERT_EQ(installed.code, 0) << installed.out;
         for (const std::string& path : Lines(Sh(std::string("dpkg -L ") + kPackage).out))
             if (fs::is_regular_file(fs::symlink_status(path)))
@@ -148,7 +154,7 @@ TEST(Package, PutsEveryFileWhereTheSystemLooks) {
         "/usr/share/vemo-control/app_icon.png",
         "/usr/share/vemo-control/company_logo.png",
         "/lib/udev/rules.d/70-vemo-control.rules",
-        "/usr/share/applications/com.brelta_vestrak.VemoControl.desktop",
+        kDesktopFile,
         "/usr/share/metainfo/com.brelta_vestrak.VemoControl.metainfo.xml",
         "/usr/share/vemo-control/screenshots/main-window.png",
         "/usr/share/icons/hicolor/scalable/apps/vemo-control.svg",
@@ -181,7 +187,7 @@ TEST(Package, PassesLintianAndTheDesktopValidators) {
         EXPECT_NE(line.rfind("E: ", 0), 0u) << line;
     EXPECT_EQ(lint.code, 0) << lint.out;
     const ToolResult desktop =
-        Sh("desktop-file-validate /usr/share/applications/com.brelta_vestrak.VemoControl.desktop 2>&1");
+        Sh(std::string("desktop-file-validate ") + kDesktopFile + " 2>&1");
     EXPECT_EQ(desktop.code, 0) << desktop.out;
     EXPECT_EQ(desktop.out, "");
     const ToolResult appstream =
@@ -284,10 +290,20 @@ TEST(Package, CompletesCommandsOptionsAndFiles) {
     }
 }
 
+std::string DesktopKey(const std::string& key) {
+    for (const std::string& line : Lines(ReadFileText(kDesktopFile)))
+        if (line.rfind(key + "=", 0) == 0)
+            return line.substr(key.size() + 1);
+    return std::string();
+}
+
 // The installed program, started from a folder that is not the build tree,
 // finds its German catalogue below /usr/share and connects to the device.
 TEST(Package, InstalledProgramShowsItsWindowInGerman) {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "runs under Xvfb (scripts/test.sh)";
+    // Started as the desktop menu starts it: the entry's command, found on PATH.
+    const std::string program = Sh("command -v " + DesktopKey("Exec")).out;
+    ASSERT_EQ(program, "/usr/bin/VemoControl\n");
     SimProcess sim;
     TempDir tmp;
     chmod(tmp.Path().c_str(), 0755);
@@ -304,10 +320,13 @@ TEST(Package, InstalledProgramShowsItsWindowInGerman) {
                     {"LANGUAGE", ""},
                     {"LC_ALL", ""},
                     {"VEMO_USB_SIM", sim.UsbSocket()}},
-                   "/usr/bin/VemoControl", tmp / "elsewhere");
+                   program.substr(0, program.size() - 1), tmp / "elsewhere");
     AppProcess::Window window;
     ASSERT_TRUE(app.WaitForWindow("^Vemo Control$", 20000, &window));
     EXPECT_GE(window.width, 600);
+    // Docks match the window to the menu entry by its class.
+    const std::string windowClass = RunCommand("xprop -id " + std::to_string(window.id) + " WM_CLASS");
+    EXPECT_NE(windowClass.find("\"" + DesktopKey("StartupWMClass") + "\""), std::string::npos) << windowClass;
     bool connected = false;
     for (int i = 0; i < 150 && !connected; ++i) {
         connected = ReadFileText(tmp / "root/Logs/VemoControl.log").find("Detector found") != std::string::npos;
