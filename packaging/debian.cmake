@@ -14,7 +14,6 @@ set(CPACK_SET_DESTDIR ON)
 set(CPACK_INSTALL_PREFIX /usr)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
-set(CPACK_OUTPUT_FILE_PREFIX "")
 
 set(VEMO_PACKAGE_MAINTAINER "Brelta-vestrak <vemo-control@brelta-vestrak.example>" CACHE STRING
     "Maintainer named in the Debian package")
