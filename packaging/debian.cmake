@@ -41,5 +41,10 @@ on USB without root.")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_SOURCE_DIR}/postinst
     ${CMAKE_CURRENT_SOURCE_DIR}/postrm)
+# Files below /etc that dpkg keeps as edited (and removes on purge).
+if(VEMO_CONFFILES)
+  file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles "${VEMO_CONFFILES}")
+  list(APPEND CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_BINARY_DIR}/conffiles)
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

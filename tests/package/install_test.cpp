@@ -171,6 +171,17 @@ TEST(Package, PutsEveryFileWhereTheSystemLooks) {
         expected.push_back("/usr/share/vemo-control/" + name);
     for (const std::string& name : BuiltFiles(VEMO_SOURCE_TREE "/VemoControl/resources", ".xml"))
         expected.push_back("/usr/share/vemo-control/" + name);
+    // Services arrive disabled; their settings files are the lab's to edit.
+    const std::string conffiles = Sh(std::string("dpkg-query -W -f='${Conffiles}' ") + kPackage).out;
+    for (const std::string& name : BuiltFiles(VEMO_SOURCE_TREE "/packaging", ".service")) {
+        expected.push_back("/lib/systemd/system/" + name);
+        EXPECT_FALSE(fs::exists("/etc/systemd/system/multi-user.target.wants/" + name)) << name;
+    }
+    for (const std::string& name : BuiltFiles(VEMO_SOURCE_TREE "/packaging", ".default")) {
+        const std::string path = "/etc/default/" + fs::path(name).stem().string();
+        expected.push_back(path);
+        EXPECT_NE(conffiles.find(path + " "), std::string::npos) << conffiles;
+    }
     for (const std::string& path : expected)
         EXPECT_TRUE(HasFile(path)) << path;
     const ToolResult depends = Sh("dpkg-deb -f '" + world->deb + "' Depends");
