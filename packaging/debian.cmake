@@ -38,9 +38,22 @@ prints a configuration report.
 The command-line tool vemoctl offers the same functions to scripts. The
 package installs udev rules that let the user at the seat open the device
 on USB without root.")
+# The removal scripts stop and forget the package's services, if it has any.
+set(VEMO_SYSTEMD_UNIT_NAMES "")
+foreach(unit IN LISTS VEMO_SYSTEMD_UNITS)
+  get_filename_component(name ${unit} NAME)
+  string(APPEND VEMO_SYSTEMD_UNIT_NAMES " ${name}")
+endforeach()
+string(STRIP "${VEMO_SYSTEMD_UNIT_NAMES}" VEMO_SYSTEMD_UNIT_NAMES)
+foreach(script prerm postrm)
+  configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${script}.in ${CMAKE_CURRENT_BINARY_DIR}/${script} @ONLY
+                 FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
+                 WORLD_EXECUTE)
+endforeach()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
     ${CMAKE_CURRENT_SOURCE_DIR}/postinst
-    ${CMAKE_CURRENT_SOURCE_DIR}/postrm)
+    ${CMAKE_CURRENT_BINARY_DIR}/prerm
+    ${CMAKE_CURRENT_BINARY_DIR}/postrm)
 # Files below /etc that dpkg keeps as edited (and removes on purge).
 if(VEMO_CONFFILES)
   file(WRITE ${CMAKE_CURRENT_BINARY_DIR}/conffiles "${VEMO_CONFFILES}")
