@@ -11,6 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3-prometheus-client
   xvfb xauth xdotool imagemagick poppler-utils srecord netcat-openbsd iproute2 procps
   clang libclang-rt-14-dev
+  lintian desktop-file-utils appstream bash-completion x11-utils
 )
 
 missing=()

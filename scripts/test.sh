@@ -4,6 +4,8 @@
 # command-line tool, unit and simulator tests) is built and tested again under
 # AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer;
 # any report fails the run. VEMO_SANITIZERS=0 skips those two runs.
+# Run as root, the suite also builds the Debian package, installs it, tries
+# the installed programs and purges it again (label package, about 70 s).
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"

@@ -21,12 +21,17 @@ std::string RunCommand(const std::string& command) {
     return out;
 }
 
-AppProcess::AppProcess(const std::map<std::string, std::string>& env) {
+AppProcess::AppProcess(const std::map<std::string, std::string>& env) : AppProcess(env, VEMO_APP_PATH, "") {}
+
+AppProcess::AppProcess(const std::map<std::string, std::string>& env, const std::string& program,
+                       const std::string& workDir) {
     pid_ = fork();
     if (pid_ == 0) {
         for (const auto& [k, v] : env)
             setenv(k.c_str(), v.c_str(), 1);
-        execl(VEMO_APP_PATH, VEMO_APP_PATH, static_cast<char*>(nullptr));
+        if (!workDir.empty() && chdir(workDir.c_str()) != 0)
+            _exit(126);
+        execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
 }

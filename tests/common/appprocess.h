@@ -11,6 +11,8 @@ class AppProcess {
 public:
     // Starts the program with these environment variables set (others inherited).
     explicit AppProcess(const std::map<std::string, std::string>& env);
+    // Starts another build of the program (an installed one), in workDir.
+    AppProcess(const std::map<std::string, std::string>& env, const std::string& program, const std::string& workDir);
     ~AppProcess();  // SIGKILL if still running
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
