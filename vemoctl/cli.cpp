@@ -11,6 +11,7 @@
 #include "session/searchvemoproc.h"
 #include "util/exceptiontext.h"
 #include "util/platformpaths.h"
+#include "util/programnames.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void DescribeGlobal(wxCmdLineParser& parser) {
     parser.AddSwitch("", "usb", _("connect over USB"));
     parser.AddOption("", "lang", _("language of the texts, e.g. de (default English)"));
     parser.AddSwitch("", "verbose", _("write the device conversation's log to standard error"));
+    parser.AddSwitch("", "version", _("show the program's version and build number"));
 }
 
 wxString GlobalUsage() {
@@ -127,6 +129,10 @@ int Run(int argc, char** argv) {
     DescribeGlobal(global);
     if (!Parse(global, at, argv)) {
         Console::Out(GlobalUsage());
+        return kExitOk;
+    }
+    if (global.Found("version")) {
+        Console::Out(wxString::Format("vemoctl (%s) %s Build %d\n", kAppName, kProgramVersion, kProgramBuild));
         return kExitOk;
     }
     const GlobalOptions options = ReadGlobal(global);
