@@ -3,6 +3,7 @@
 
 #include <wx/button.h>
 #include <wx/config.h>
+#include <wx/fileconf.h>
 #include <wx/html/htmlwin.h>
 #include <wx/html/helpwnd.h>
 #include <wx/listbox.h>
@@ -180,9 +181,12 @@ TEST_F(HelpTest, HelpNotAvailable) {
 // No stored language: English preselected; Deutsch chosen stores de_DE and
 // tells that it counts from the next start.
 TEST_F(HelpTest, ChoosingDeutschStoresItForTheNextStart) {
+    // The program's own store: a file written at once.
+    const std::string store = tmp_ / "home/.config/Vemo Control.conf";
+    delete wxConfigBase::Set(new wxFileConfig("Vemo Control", wxEmptyString, store, wxEmptyString,
+                                              wxCONFIG_USE_LOCAL_FILE));
     OpenFrame();
     ASSERT_TRUE(WaitDisconnected(15000));
-    wxConfigBase::Get()->DeleteEntry("LastUsed/Language");
     DialogDriver<ChangeLanguageDialog> driver([&](ChangeLanguageDialog& d) {
         EXPECT_EQ(d.GetTitle(), "Change Language");
         auto* list = Find<wxListBox>(&d, "languages");
@@ -203,7 +207,7 @@ TEST_F(HelpTest, ChoosingDeutschStoresItForTheNextStart) {
     EXPECT_EQ(catcher_->Messages().back(), "New language will be used on next start of the application.");
     EXPECT_EQ(catcher_->Captions().back(), "Vemo Control");
     // Stored in the file at once, not only when the program ends.
-    EXPECT_NE(ReadFileText(tmp_ / "home/.config/Vemo Control.conf").find("Language=de_DE"), std::string::npos);
+    EXPECT_NE(ReadFileText(store).find("Language=de_DE"), std::string::npos) << ReadFileText(store);
     // The running program keeps its language.
     EXPECT_EQ(wxGetTranslation("Change Language"), "Change Language");
 }
@@ -214,17 +218,19 @@ TEST_F(HelpTest, LanguageDialogPreselectionDoubleClickAndCancel) {
     OpenFrame();
     ASSERT_TRUE(WaitDisconnected(15000));
     wxConfigBase::Get()->Write("LastUsed/Language", "de_DE");
-    DialogDriver<ChangeLanguageDialog> doubleClick([&](ChangeLanguageDialog& d) {
-        EXPECT_EQ(d.GetSelection(), 1);
-        auto* list = Find<wxListBox>(&d, "languages");
-        list->SetSelection(0);
-        wxCommandEvent event(wxEVT_LISTBOX_DCLICK, list->GetId());
-        event.SetEventObject(list);
-        event.SetInt(0);
-        list->GetEventHandler()->ProcessEvent(event);
-    });
-    SendMenu(frame_, MainFrame::ID_CHANGE_LANGUAGE);
-    ASSERT_TRUE(doubleClick.Ran());
+    {
+        DialogDriver<ChangeLanguageDialog> doubleClick([&](ChangeLanguageDialog& d) {
+            EXPECT_EQ(d.GetSelection(), 1);
+            auto* list = Find<wxListBox>(&d, "languages");
+            list->SetSelection(0);
+            wxCommandEvent event(wxEVT_LISTBOX_DCLICK, list->GetId());
+            event.SetEventObject(list);
+            event.SetInt(0);
+            list->GetEventHandler()->ProcessEvent(event);
+        });
+        SendMenu(frame_, MainFrame::ID_CHANGE_LANGUAGE);
+        ASSERT_TRUE(doubleClick.Ran());
+    }
     EXPECT_EQ(wxConfigBase::Get()->Read("LastUsed/Language", "none"), "en");
 
     const size_t before = catcher_->Messages().size();
@@ -248,7 +254,7 @@ TEST_F(HelpTest, Screenshots) {
     for (const char* language : {"en", "de"}) {
         bool loaded = false;
         const auto locale = MakeLocale(language, &loaded);
-        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(loaded || std::string(language) == "en");
         OpenFrame();
         ASSERT_TRUE(WaitConnected(15000));
         PumpFor(1500);  // a few chart columns

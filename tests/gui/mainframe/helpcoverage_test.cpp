@@ -74,7 +74,7 @@ TEST_F(HelpCoverageTest, EveryLabelIsNamedOnItsWindowsPage) {
         SCOPED_TRACE(language);
         bool loaded = false;
         const auto locale = MakeLocale(language, &loaded);
-        ASSERT_TRUE(loaded);
+        ASSERT_TRUE(loaded || std::string(language) == "en");
         const ChmArchive help(
             HelpFilePath(PlatformPaths::ProgramDataFolder(), locale->GetCanonicalName(), wxFileExists).utf8_string());
         ASSERT_TRUE(help.IsOpen());

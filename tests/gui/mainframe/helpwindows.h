@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include <wx/radiobut.h>
+
 #include "dialogdriver.h"
 #include "dialogs/aboutdlg.h"
 #include "dialogs/backgroundtaskdlg.h"
@@ -86,8 +88,14 @@ inline void OpenPleaseWait(const World& world, const Walk& walk) {
         const Walk& walk;
         bool ran = false;
     } walker(walk);
-    world.sim->Control("late 400");
-    DialogDriver<Connection::CommSetupDlg> confirm([](Connection::CommSetupDlg& d) { PressOk(d); });
+    world.sim->Control("late 100");
+    DialogDriver<Connection::CommSetupDlg> confirm([](Connection::CommSetupDlg& d) {
+        // The simulator is reached through its USB tunnel.
+        auto* usb = dynamic_cast<wxRadioButton*>(d.FindWindow(Connection::CommSetupDlg::ID_USB));
+        ASSERT_NE(usb, nullptr);
+        usb->SetValue(true);
+        PressOk(d);
+    });
     SendMenu(world.frame, MainFrame::ID_COMM_SETUP);
     world.sim->Control("late 0");
     EXPECT_TRUE(walker.ran) << "no \"Please wait\" dialog seen";
