@@ -8,8 +8,14 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
 nice cmake --build "$build" -j2 --target test_gui_mainframe vemo-sim catalogues
-shots=$(mktemp -d)
-trap 'rm -rf "$shots"' EXIT
+# VEMO_SCREENSHOT_DIR keeps every picture taken (the help window too) for a look.
+if [ -n "${VEMO_SCREENSHOT_DIR:-}" ]; then
+  shots=$VEMO_SCREENSHOT_DIR
+  mkdir -p "$shots"
+else
+  shots=$(mktemp -d)
+  trap 'rm -rf "$shots"' EXIT
+fi
 VEMO_SCREENSHOT_DIR=$shots xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
   "$build/bin/test_gui_mainframe" --gtest_filter='HelpTest.Screenshots'
 for lang in en de; do

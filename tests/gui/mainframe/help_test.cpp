@@ -257,7 +257,7 @@ TEST_F(HelpTest, Screenshots) {
         ASSERT_TRUE(loaded || std::string(language) == "en");
         OpenFrame();
         ASSERT_TRUE(WaitConnected(15000));
-        PumpFor(1500);  // a few chart columns
+        PumpFor(6000);  // a few chart columns
         for (const helpwindows::WindowRow& row : helpwindows::Windows()) {
             row.open({frame_, sim_.get()},
                      [&](wxWindow* w) { Screenshot(w, std::string("help-") + row.image + "-" + language); });
