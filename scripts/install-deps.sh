@@ -10,21 +10,35 @@ PACKAGES=(
   libmicrohttpd-dev
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3-prometheus-client
   xvfb xauth xdotool imagemagick poppler-utils srecord netcat-openbsd iproute2 procps
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev locales
   lintian desktop-file-utils appstream bash-completion x11-utils
 )
+
+# The German system locale: GTK's own texts (stock buttons, file and print
+# dialogs) follow the C library's locale, which must be generated.
+LOCALES=(de_DE.UTF-8)
 
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+missing_locales=()
+for l in "${LOCALES[@]}"; do
+  locale -a 2>/dev/null | grep -qix "${l/UTF-8/utf8}" || missing_locales+=("$l")
+done
+[ ${#missing[@]} -eq 0 ] && [ ${#missing_locales[@]} -eq 0 ] && exit 0
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then
-  command -v sudo >/dev/null || { echo "Missing packages: ${missing[*]}; run as root or install sudo." >&2; exit 1; }
+  command -v sudo >/dev/null || { echo "Missing: ${missing[*]} ${missing_locales[*]}; run as root or install sudo." >&2; exit 1; }
   SUDO=sudo
 fi
-echo "Installing: ${missing[*]}"
-$SUDO apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+for l in "${missing_locales[@]}"; do
+  echo "Generating locale: $l"
+  $SUDO localedef -i "${l%%.*}" -c -f UTF-8 -A /usr/share/locale/locale.alias "$l"
+done

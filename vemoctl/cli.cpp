@@ -40,7 +40,7 @@ void DescribeGlobal(wxCmdLineParser& parser) {
     parser.AddSwitch("", "usb", _("connect over USB"));
     parser.AddOption("", "lang", _("language of the texts, e.g. de (default English)"));
     parser.AddSwitch("", "verbose", _("write the device conversation's log to standard error"));
-    parser.AddSwitch("", "version", _("show the program's version"));
+    parser.AddSwitch("", "version", _("show the program's version and build number"));
 }
 
 wxString GlobalUsage() {
@@ -135,7 +135,7 @@ int Run(int argc, char** argv) {
         return kExitOk;
     }
     if (global.Found("version")) {
-        Console::Out(wxString::Format("vemoctl (%s) %s\n", kAppName, VEMOCTL_VERSION));
+        Console::Out(wxString::Format("vemoctl (%s) %s Build %d\n", kAppName, kProgramVersion, kProgramBuild));
         return kExitOk;
     }
     const GlobalOptions options = ReadGlobal(global);

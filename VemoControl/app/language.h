@@ -8,6 +8,8 @@
 // case: an exact canonical or language name wins, else the first entry whose
 // language part matches. Empty code: wxLANGUAGE_DEFAULT. Unknown: English.
 int FindLanguageForCode(const wxString& code);
+// The same lookup without the defaults: wxLANGUAGE_UNKNOWN when nothing matches.
+int FindKnownLanguage(const wxString& code);
 
 // A locale for the code (see FindLanguageForCode) with the toolkit's and the
 // program's catalogues. When the program's catalogue cannot be loaded the

@@ -10,7 +10,6 @@
 #include "app/logchain.h"
 #include "util/wruntimeerror.h"
 
-const int kProgramBuild = 310;
 
 namespace {
 Logging* g_instance = nullptr;

@@ -32,5 +32,3 @@ private:
 
 // "Log started on <date> by Vemo Control V1.2.0 Build 310 on <OS>\n"
 wxString LogHeaderText();
-
-extern const int kProgramBuild;               // 310

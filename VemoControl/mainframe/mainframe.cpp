@@ -15,6 +15,7 @@
 #include "app/logging.h"
 #include "connect/commsettings.h"
 #include "dialogs/backgroundtaskdlg.h"
+#include "help/showhelp.h"
 #include "mainframe/bitmappanel.h"
 #include "mainframe/interfacestate.h"
 #include "mainframe/paramslayout.h"
@@ -53,6 +54,7 @@ MainFrame::MainFrame()
     Fit();
     SetMinSizeFromLayout();
     RestoreGeometry(GetSize());
+    CreateHelp();
     PageSetup::LoadPageSetup(kDefaultPageMargins.left, kDefaultPageMargins.top, kDefaultPageMargins.right,
                              kDefaultPageMargins.bottom);
 
@@ -71,6 +73,7 @@ MainFrame::~MainFrame() {
     {
         wxLogNull quiet;
         DropDevice();
+        DeleteHelpController();
         PageSetup::SavePageSetup();
         SaveGeometry();
     }
@@ -93,6 +96,7 @@ void MainFrame::BindEvents() {
     BindSetupCommands();
     BindFirmwareCommands();
     BindProcedureCommands();
+    BindHelpCommands();
     statusText_->Bind(wxEVT_SIZE, &MainFrame::OnStatusSize, this);
     paramPanel_->Bind(wxEVT_SIZE, &MainFrame::OnParamPanelSize, this);
 }

@@ -128,6 +128,11 @@ private:
     void OnSaveReportPdf(wxCommandEvent& event);
     void OnPageSetup(wxCommandEvent& event);
     void OnUpdateReportCommand(wxUpdateUIEvent& event);
+    void BindHelpCommands();
+    void CreateHelp();
+    void OnAbout(wxCommandEvent& event);
+    void OnHelpContents(wxCommandEvent& event);
+    void OnChangeLanguage(wxCommandEvent& event);
     void BindSetupCommands();
     void OnCommSetup(wxCommandEvent& event);
     // The firmware update (firmwarecommands.cpp); true when it completed.

@@ -5,3 +5,4 @@
 extern const wchar_t* const kVendorName;  // "Brelta-vestrak"
 extern const wchar_t* const kAppName;     // "Vemo Control"
 extern const wchar_t* const kProgramVersion;  // "1.2.0": log header, about box, reports
+extern const int kProgramBuild;                // 310, beside the version

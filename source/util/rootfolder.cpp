@@ -5,13 +5,15 @@
 #include <wx/log.h>
 #include <wx/translation.h>
 
+#include "programversion.h"
 #include "util/platformpaths.h"
 #include "util/programnames.h"
 #include "util/wruntimeerror.h"
 
 const wchar_t* const kVendorName = L"Brelta-vestrak";
 const wchar_t* const kAppName = L"Vemo Control";
-const wchar_t* const kProgramVersion = L"1.2.0";
+const wchar_t* const kProgramVersion = VEMO_VERSION_TEXT;
+const int kProgramBuild = VEMO_BUILD_NUMBER;
 
 namespace {
 

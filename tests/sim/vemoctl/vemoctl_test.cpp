@@ -253,6 +253,13 @@ TEST(Vemoctl, HelpForTheToolAndEachCommand) {
     }
 }
 
+// The version and build number come from the build files, as the program's.
+TEST(Vemoctl, VersionNeedsNoDevice) {
+    const ToolResult version = Vemoctl({"--version"});
+    EXPECT_EQ(version.code, 0) << version.err;
+    EXPECT_EQ(version.out, "vemoctl (Vemo Control) 1.2.0 Build 310\n");
+}
+
 TEST(Vemoctl, WatchShowsTheRatesAndTheStatusLineAsTheyChange) {
     SimProcess sim;
     ToolProcess watch(VEMOCTL_PATH, Tcp(sim, {"watch", "--seconds", "4"}));
