@@ -15,6 +15,8 @@
 #include "dialogdriver.h"
 #include "dialogs/aboutdlg.h"
 #include "dialogs/backgroundtaskdlg.h"
+#include "dialogs/bkgmeasprogressdlg.h"
+#include "dialogs/energycaldlg.h"
 #include "dialogs/changelanguagedialog.h"
 #include "dialogs/commsetupdlg.h"
 #include "dialogs/discoveripresultsdlg.h"
@@ -123,6 +125,11 @@ inline const std::vector<WindowRow>& Windows() {
          ByCommand<VemoOpParamsDlg>(MainFrame::ID_CHANGE_PARAMETERS, true), {}},
         {"system parameters", "SystemParameters", "sysparams",
          ByCommand<VemoSystemParametersDlg>(MainFrame::ID_SYSTEM_PARAMETERS), {}},
+        {"background measurement", "BackgroundMeasurement", "bkgmeas",
+         ByCommand<BkgMeasProgressDlg>(MainFrame::ID_BACKGROUND_MEASUREMENT),
+         {"progressStatus", "bkgRateA", "bkgRateB", "bkgUncertaintyA", "bkgUncertaintyB"}},
+        {"energy calibration", "EnergyCalibration", "energycal",
+         ByCommand<EnergyCalDlg>(MainFrame::ID_ENERGY_CALIBRATION), {}},
     };
     return rows;
 }
