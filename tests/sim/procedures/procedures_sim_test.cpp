@@ -20,29 +20,11 @@
 #include "procedures/sessioncalibrationdevice.h"
 #include "session/devicesession.h"
 #include "simprocess.h"
+#include "simtruth.h"
 #include "util/wruntimeerror.h"
 #include "wiretap.h"
 
 namespace {
-
-CommSettings TcpTo(int port) {
-    CommSettings settings;
-    settings.useTCP = true;
-    settings.host = "127.0.0.1";
-    settings.port = port;
-    return settings;
-}
-
-std::map<std::string, double> ParseRates(const std::string& answer) {
-    std::map<std::string, double> values;
-    std::istringstream in(answer.substr(3));
-    std::string item;
-    while (in >> item) {
-        const size_t eq = item.find('=');
-        values[item.substr(0, eq)] = std::stod(item.substr(eq + 1));
-    }
-    return values;
-}
 
 long Param(SimProcess& sim, const std::string& name) {
     const std::string answer = sim.Control("param " + name);

@@ -14,6 +14,7 @@
 #include "loopback.h"
 #include "session/devicesession.h"
 #include "simprocess.h"
+#include "simtruth.h"
 #include "device/vemo/box.h"
 #include "util/stopwatch.h"
 #include "wiretap.h"
@@ -26,26 +27,6 @@ const std::vector<std::string> kSimArgs = {"--seed",  "20261213", "--param", "DE
                                            "BKGCHA=0", "--param", "BKGCHB=0", "--param", "SMOOTHCHA=1",
                                            "--param", "SMOOTHCHB=1"};
 constexpr double kDeadTime = 100e-6;
-
-CommSettings TcpTo(int port) {
-    CommSettings settings;
-    settings.useTCP = true;
-    settings.host = "127.0.0.1";
-    settings.port = port;
-    return settings;
-}
-
-// "OK cnta=812.4 cntb=... live=0.76" -> {cnta: 812.4, ...}
-std::map<std::string, double> ParseRates(const std::string& answer) {
-    std::map<std::string, double> values;
-    std::istringstream in(answer.substr(3));
-    std::string item;
-    while (in >> item) {
-        const size_t eq = item.find('=');
-        values[item.substr(0, eq)] = std::stod(item.substr(eq + 1));
-    }
-    return values;
-}
 
 size_t Count(const std::string& text, const std::string& what) {
     size_t n = 0;
