@@ -133,8 +133,13 @@ public:
         thread_ = std::thread([this] { Run(); });
     }
     ~ScriptedResponder() {
-        thread_.join();
+        Join();
         close(fd_);
+    }
+    // The answers are sent: what the responder saw may be read.
+    void Join() {
+        if (thread_.joinable())
+            thread_.join();
     }
 
     std::string request;
@@ -175,6 +180,7 @@ TEST_F(DiscoveryNetworkTest, OneAdapterPassKeepsTheAnswersInOrderOfArrival) {
                                   std::string("\x02\x3E\x91\x5B\x00\x01\x02\r\n\x04VEMO  \r\n", 17), "OTHER\r\n"});
         NetnsScope inHost(network_->Host());
         DiscoverOnAdapter(Address("192.168.1.10"), results, "Vemo");
+        device.Join();
         request = device.request;
         from = device.from;
     }
