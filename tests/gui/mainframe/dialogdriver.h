@@ -64,14 +64,5 @@ inline void PressOk(wxDialog& dialog) {
 
 // The window as it is on the screen, into VEMO_SCREENSHOT_DIR/name.png.
 inline void Screenshot(wxWindow* window, const std::string& name) {
-    const char* folder = std::getenv("VEMO_SCREENSHOT_DIR");
-    if (!folder)
-        return;
-    window->Raise();
-    PumpFor(300);
-    const wxRect r = window->GetScreenRect();
-    const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
-                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
-                                " '" + folder + "/" + name + ".png'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
+    SaveScreenshot(window, name);
 }
