@@ -25,6 +25,9 @@ function(vemo_wx_target name libs)
 endfunction()
 
 vemo_wx_target(wx::base "base,net")
-if(VEMO_BUILD_GUI)
+if(VEMO_BUILD_GUI AND WIN32)
+  # The Windows toolkit is built with only what the program uses there.
+  vemo_wx_target(wx::gui "core,net")
+elseif(VEMO_BUILD_GUI)
   vemo_wx_target(wx::gui "std,html,net,xml")
 endif()

@@ -2,18 +2,15 @@
 
 #include <csignal>
 #include <cstdio>
-#include <unistd.h>
 #include <wx/log.h>
+
+#include "platform/terminal.h"
 
 namespace Console {
 
 namespace {
 
 volatile std::sig_atomic_t g_stop = 0;
-
-void OnStopSignal(int) {
-    g_stop = 1;
-}
 
 bool Write(FILE* stream, const wxString& text) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
@@ -39,16 +36,11 @@ void Err(const wxString& text) {
 }
 
 bool StdoutIsTerminal() {
-    return isatty(STDOUT_FILENO) == 1;
+    return Terminal::IsTerminal(stdout);
 }
 
 void InstallSignalHandlers() {
-    struct sigaction action = {};
-    action.sa_handler = OnStopSignal;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    std::signal(SIGPIPE, SIG_IGN);
+    Terminal::OnStopRequest(&g_stop);
 }
 
 bool StopRequested() {
@@ -73,7 +65,7 @@ void RouteLog(bool verbose) {
     wxLog::SetLogLevel(wxLOG_Max);
 }
 
-Progress::Progress() : terminal_(isatty(STDERR_FILENO) == 1) {}
+Progress::Progress() : terminal_(Terminal::IsTerminal(stderr)) {}
 
 Progress::~Progress() {
     Clear();

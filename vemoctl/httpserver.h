@@ -2,11 +2,13 @@
 
 #include <functional>
 #include <string>
+#include <wx/string.h>
 
 struct MHD_Daemon;
 
 // A small read-only HTTP server for the monitoring endpoint, on
-// libmicrohttpd: one polling thread of its own, GET and HEAD only, a bounded
+// libmicrohttpd (platform/linux/httpserver.cpp; the Windows build has no
+// such library and its constructor refuses): one polling thread of its own, GET and HEAD only, a bounded
 // request size, a connection limit and an idle time-out, so that slow or
 // hostile clients cost a socket each and never the device's thread.
 class HttpServer {
@@ -44,3 +46,6 @@ private:
     MHD_Daemon* daemon_ = nullptr;
     unsigned short port_ = 0;
 };
+
+// Empty where the server is available; else why not, for the help text.
+wxString HttpServerUnavailableText();

@@ -28,7 +28,9 @@ HttpServer::Reply Route(const Monitor& monitor, const std::string& path) {
 }
 
 wxString Summary() {
-    return _("serve the live state for a monitoring system (Prometheus /metrics) and a live page");
+    const wxString summary = _("serve the live state for a monitoring system (Prometheus /metrics) and a live page");
+    const wxString unavailable = HttpServerUnavailableText();
+    return unavailable.empty() ? summary : summary + " (" + unavailable + ")";
 }
 
 void Describe(wxCmdLineParser& parser) {

@@ -18,10 +18,14 @@
 
 namespace {
 
-// The per-user store lives in one file below $XDG_CONFIG_HOME; wxFileConfig
-// does not create a missing folder, and every write would then fail.
+// On Linux the per-user store lives in one file below $XDG_CONFIG_HOME;
+// wxFileConfig does not create a missing folder, and every write would then
+// fail. Where the platform names no file (Windows) the toolkit's own store,
+// the registry below HKEY_CURRENT_USER, is created on first use.
 void InstallUserSettingsStore() {
     const wxString path = PlatformPaths::UserSettingsFile(kAppName);
+    if (path.empty())
+        return;
     const wxFileName file(path);
     if (!file.DirExists())
         wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);

@@ -1,46 +1,14 @@
 #include "help/showhelp.h"
 
 #include <wx/app.h>
-#include <wx/html/helpctrl.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/translation.h>
 
-#include "help/chmfshandler.h"
 #include "util/programnames.h"
 
 namespace {
 std::unique_ptr<HelpController> g_help;
-}
-
-HelpController::HelpController(wxWindow* parent, const wxString& chmPath)
-    : controller_(std::make_unique<wxHtmlHelpController>(wxHF_DEFAULT_STYLE, parent)), chmPath_(chmPath) {
-    InstallChmFSHandler();
-}
-
-HelpController::~HelpController() = default;
-
-bool HelpController::LoadBook() {
-    if (loaded_)
-        return true;
-    if (chmPath_.empty() || !wxFileExists(chmPath_))
-        return false;
-    wxLogNull quiet;  // an unreadable file is told to the user in one box, below
-    loaded_ = controller_->AddBook(ChmFSHandler::BookUrl(chmPath_), false);
-    return loaded_;
-}
-
-bool HelpController::DisplayContents() {
-    return LoadBook() && controller_->DisplayContents();
-}
-
-// The toolkit would open an empty help window for a page the book lacks.
-bool HelpController::DisplayPage(const wxString& page) {
-    return LoadBook() && !controller_->GetHelpData()->FindPageByName(page).empty() && controller_->Display(page);
-}
-
-wxWindow* HelpController::Window() {
-    return controller_->GetFrame();
 }
 
 void CreateHelpController(wxWindow* parent, const wxString& chmPath) {

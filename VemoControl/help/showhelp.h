@@ -4,12 +4,14 @@
 #include <memory>
 #include <wx/string.h>
 
-class wxHtmlHelpController;
+class wxHelpControllerBase;
 class wxWindow;
 
-// The program's help file shown by the toolkit's HTML help window, reading
-// the compiled file through ChmFSHandler. The book is added when help is
-// first asked for, so a missing file shows up then and not at start-up.
+// The program's help file. On Windows the system's HTML help viewer shows it
+// (wxCHMHelpController, platform/windows/helpcontroller.cpp); on Linux the
+// toolkit's HTML help window, reading the compiled file through ChmFSHandler
+// (platform/linux/helpcontroller.cpp). The book is opened when help is first
+// asked for, so a missing file shows up then and not at start-up.
 class HelpController {
 public:
     HelpController(wxWindow* parent, const wxString& chmPath);
@@ -19,13 +21,14 @@ public:
     bool DisplayContents();
     bool DisplayPage(const wxString& page);
     const wxString& FilePath() const { return chmPath_; }
-    // The help window, once help was shown.
+    // The help window, once help was shown; none where the system's viewer
+    // shows it.
     wxWindow* Window();
 
 private:
     bool LoadBook();
 
-    std::unique_ptr<wxHtmlHelpController> controller_;
+    std::unique_ptr<wxHelpControllerBase> controller_;
     wxString chmPath_;
     bool loaded_ = false;
 };

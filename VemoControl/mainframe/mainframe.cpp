@@ -12,6 +12,7 @@
 #include <wx/textctrl.h>
 #include <wx/utils.h>
 
+#include "platform/showfolder.h"
 #include "app/logging.h"
 #include "connect/commsettings.h"
 #include "dialogs/backgroundtaskdlg.h"
@@ -286,9 +287,9 @@ void MainFrame::OnQuit(wxCommandEvent&) {
 }
 
 void MainFrame::OnShowLogFiles(wxCommandEvent&) {
-    // The desktop's file manager, started without waiting and without a shell.
+    // The system's file manager, started without waiting and without a shell.
     const wxString folder = GetLogFolder();
-    if (wxLaunchDefaultApplication(folder))
+    if (ShowFolder(folder))
         return;
     VEMO_LOG("mainframe", "MainFrame::OnShowLogFiles")("Cannot open the log folder %s", folder);
     wxMessageBox(wxString::Format(_("No program to show folders was found.\n"

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include <gtk/gtk.h>
 #include <wx/dialog.h>
 
 #include "dialogs/backgroundtaskdlg.h"
+#include "platform/nativedialog.h"
 
 namespace {
 
@@ -16,11 +16,8 @@ void Cancel(wxDialog* dialog) {
         dialog->EndModal(wxID_CANCEL);
         return;
     }
-    // A native message box runs GTK's own dialog loop, which only a response
-    // ends; the toolkit reads "cancel" from it as wxID_CANCEL.
-    GtkWidget* widget = static_cast<GtkWidget*>(dialog->GetHandle());
-    if (widget && GTK_IS_DIALOG(widget))
-        gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_CANCEL);
+    // A native message box runs the system's own dialog loop.
+    CancelNativeDialog(dialog);
 }
 
 }  // namespace

@@ -3,8 +3,10 @@
 #include "util/noncopyable.h"
 
 // Keeps the system from going to sleep (the display may still blank) while
-// held: a systemd-logind "sleep:idle" inhibitor taken over the system D-Bus.
-// The lock is the file descriptor logind returns; closing it releases it.
+// held. Windows: SetThreadExecutionState with the continuous and
+// system-required flags. Linux: a systemd-logind "sleep:idle" inhibitor
+// taken over the system D-Bus; the lock is the file descriptor logind
+// returns (fd_), and closing it releases it.
 // Without a system bus or logind the program goes on, after one log line.
 // Main thread only.
 class KeepAwake : private noncopyable {

@@ -10,8 +10,9 @@ namespace Report {
 // (from U+2070), else "Arial".
 wxString ChooseFontFamily(const std::function<bool(const wxString& family)>& coversSuperscripts);
 
-// Whether an installed font of this family (fontconfig's list, no
-// substitutes) has the character U+2070.
+// Whether an installed font of this family has the character U+2070: on
+// Windows one of its Unicode ranges (GetFontUnicodeRanges) begins there, on
+// Linux fontconfig's character set of the family (no substitutes) has it.
 bool FamilyCoversSuperscripts(const wxString& family);
 
 // The family of every font of a printed report, chosen once per run.

@@ -1,14 +1,8 @@
 #include "connect/socketconn.h"
 
-#include <cerrno>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 #include <wx/translation.h>
 
+#include "platform/socketapi.h"
 #include "util/log.h"
 #include "util/stopwatch.h"
 
@@ -19,19 +13,6 @@ constexpr int kConnectMs = 5000;
 constexpr int kSocketTimeoutMs = 3000;
 constexpr int kReadWaitMs = 10;
 
-// The first IPv4 address of a host name or dotted address; false when none.
-bool Resolve(const wxString& host, unsigned short port, sockaddr_in* address) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    if (getaddrinfo(host.utf8_str(), nullptr, &hints, &found) != 0 || !found)
-        return false;
-    *address = *reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    address->sin_port = htons(port);
-    freeaddrinfo(found);
-    return true;
-}
 }  // namespace
 
 const char* SocketErrorText(wxSocketError error) {
@@ -51,20 +32,7 @@ const char* SocketErrorText(wxSocketError error) {
 }
 
 wxSocketError SocketErrorFromErrno(int error) {
-    switch (error) {
-        case 0: return wxSOCKET_NOERROR;
-        case EAGAIN:
-#if EWOULDBLOCK != EAGAIN
-        case EWOULDBLOCK:
-#endif
-        case EINPROGRESS: return wxSOCKET_WOULDBLOCK;
-        case ETIMEDOUT: return wxSOCKET_TIMEDOUT;
-        case ENOMEM:
-        case ENOBUFS: return wxSOCKET_MEMERR;
-        case EBADF:
-        case ENOTSOCK: return wxSOCKET_INVSOCK;
-        default: return wxSOCKET_IOERR;
-    }
+    return Sockets::ToSocketError(error);
 }
 
 SocketConn::SocketConn(const wxString& host, unsigned short port) {
@@ -72,60 +40,53 @@ SocketConn::SocketConn(const wxString& host, unsigned short port) {
     try {
         Connect(host, port);
     } catch (...) {
-        if (fd_ >= 0)
-            close(fd_);
+        Sockets::Close(fd_);
         throw;
     }
 }
 
 void SocketConn::Connect(const wxString& host, unsigned short port) {
-    sockaddr_in address{};
-    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    bool failed = fd_ < 0 || !Resolve(host, port, &address);
-    if (!failed && connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        failed = errno != EINPROGRESS;
-        if (!failed && !WaitFor(POLLOUT, kConnectMs)) {
+    uint32_t address = 0;
+    fd_ = Sockets::OpenTcp();
+    bool failed = fd_ == Sockets::kNoSocket || !Sockets::Resolve(host, &address);
+    const int started = failed ? 0 : Sockets::StartConnect(fd_, address, Sockets::NetworkPort(port));
+    if (!failed && started != 0) {
+        failed = !Sockets::WouldBlock(started);
+        if (!failed && !WaitFor(Sockets::Ready::Out, kConnectMs)) {
             VEMO_LOG("connect", "Connection::SocketConn::SocketConn")("Timeout while opening %s", name_);
             throw OpenError(wxString::Format(_("Cannot open %s: %s"), name_, _("Connection timeout")));
         }
-        int error = 0;
-        socklen_t len = sizeof error;
-        failed = failed || getsockopt(fd_, SOL_SOCKET, SO_ERROR, &error, &len) != 0 || error != 0;
+        failed = failed || Sockets::ConnectResult(fd_) != 0;
     }
     if (failed) {
         VEMO_LOG("connect", "Connection::SocketConn::SocketConn")("Error connecting to %s", name_);
         throw OpenError(wxString::Format(_("Cannot open %s: %s"), name_, _("Connection failed")));
     }
     // Commands are single short lines answered at once: send each without delay.
-    int one = 1;
-    setsockopt(fd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    Sockets::SetNoDelay(fd_);
 }
 
 SocketConn::~SocketConn() {
-    close(fd_);
+    Sockets::Close(fd_);
 }
 
-bool SocketConn::WaitFor(short events, int timeoutMs) const {
-    pollfd p{fd_, events, 0};
-    int rc;
-    do {
-        rc = poll(&p, 1, timeoutMs);
-    } while (rc < 0 && errno == EINTR);
-    return rc > 0;
+bool SocketConn::WaitFor(Sockets::Ready what, int timeoutMs) const {
+    return Sockets::WaitFor(fd_, what, timeoutMs);
 }
 
 // Takes what the socket holds now; when nothing is there, waits for
 // readability up to 10 ms, so an answer is delivered the moment it lands.
 bool SocketConn::FillBuffer() {
-    ssize_t n = recv(fd_, buffer_, kBufferSize, MSG_DONTWAIT);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-        WaitFor(POLLIN, kReadWaitMs);
-        n = recv(fd_, buffer_, kBufferSize, MSG_DONTWAIT);
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+    const auto retry = [](int error) { return Sockets::WouldBlock(error) || Sockets::Interrupted(error); };
+    long n = Sockets::Receive(fd_, buffer_, kBufferSize);
+    if (n < 0 && retry(Sockets::LastError())) {
+        WaitFor(Sockets::Ready::In, kReadWaitMs);
+        n = Sockets::Receive(fd_, buffer_, kBufferSize);
+        if (n < 0 && retry(Sockets::LastError()))
             return false;
     }
     if (n < 0)
-        ThrowReadError(SocketErrorFromErrno(errno));
+        ThrowReadError(SocketErrorFromErrno(Sockets::LastError()));
     // Zero bytes from a readable stream socket: the peer has closed it.
     if (n == 0)
         ThrowReadError(wxSOCKET_IOERR);
@@ -147,7 +108,7 @@ void SocketConn::ThrowWriteError(wxSocketError error) {
 }
 
 bool SocketConn::InputReady() {
-    return pos_ < fill_ || WaitFor(POLLIN, 0);
+    return pos_ < fill_ || WaitFor(Sockets::Ready::In, 0);
 }
 
 int SocketConn::DoRead(char* byte) {
@@ -165,15 +126,16 @@ int SocketConn::DoWrite(const void* data, size_t length) {
     auto* p = static_cast<const char*>(data);
     size_t done = 0;
     while (done < length) {
-        const ssize_t n = send(fd_, p + done, length - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        const long n = Sockets::Send(fd_, p + done, length - done);
         if (n > 0) {
             done += static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
-            ThrowWriteError(SocketErrorFromErrno(errno));
+        const int error = n < 0 ? Sockets::LastError() : 0;
+        if (n < 0 && !Sockets::WouldBlock(error) && !Sockets::Interrupted(error))
+            ThrowWriteError(SocketErrorFromErrno(error));
         const int left = kSocketTimeoutMs - static_cast<int>(watch.ElapsedMs());
-        if (left <= 0 || !WaitFor(POLLOUT, left))
+        if (left <= 0 || !WaitFor(Sockets::Ready::Out, left))
             ThrowWriteError(wxSOCKET_TIMEDOUT);
     }
     return static_cast<int>(done);

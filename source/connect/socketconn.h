@@ -3,17 +3,18 @@
 #include <wx/socket.h>
 
 #include "connect/conn.h"
+#include "platform/socketapi.h"
 
 namespace Connection {
 
 // Fixed English text for a socket error code (for logs and error messages).
 const char* SocketErrorText(wxSocketError error);
-// The socket error code for a system error number.
+// The socket error code for a system socket error number.
 wxSocketError SocketErrorFromErrno(int error);
 
 // The device connection over TCP (IPv4).
 //
-// It speaks to the socket through the system calls, not through wxSocketClient:
+// It speaks to the socket through the system calls (platform/socketapi.h), not through wxSocketClient:
 // on GTK the toolkit's socket hooks every non-blocking socket into the main
 // loop's event sources from whichever thread touches it, and this connection
 // lives on worker threads (device search, protocol thread). The behaviour is
@@ -38,11 +39,11 @@ protected:
 private:
     void Connect(const wxString& host, unsigned short port);
     bool FillBuffer();
-    bool WaitFor(short events, int timeoutMs) const;
+    bool WaitFor(Sockets::Ready what, int timeoutMs) const;
     [[noreturn]] void ThrowReadError(wxSocketError error);
     [[noreturn]] void ThrowWriteError(wxSocketError error);
 
-    int fd_ = -1;
+    Sockets::Handle fd_ = Sockets::kNoSocket;
     char buffer_[kBufferSize];
     unsigned fill_ = 0;
     unsigned pos_ = 0;

@@ -1,6 +1,5 @@
 #include "util/rootfolder.h"
 
-#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/log.h>
 #include <wx/translation.h>
@@ -39,17 +38,17 @@ wxString GetRootFolder(const wxString& appName) {
     wxString folder = PlatformPaths::ConfiguredRootFolder(appName);
     if (folder.empty())
         folder = PlatformPaths::DefaultRootFolder(appName);
-    if (!folder.EndsWith("/"))
-        folder += "/";
+    if (!folder.EndsWith(wxFILE_SEP_PATH))
+        folder += wxFILE_SEP_PATH;
     if (!wxFileName::DirExists(folder))
         ThrowRootFolderError(_("Root folder does not exist."));
-    if (access(folder.fn_str(), W_OK) != 0)
+    if (!PlatformPaths::FolderIsWritable(folder))
         ThrowRootFolderError(_("Root folder is not writeable."));
     return folder;
 }
 
 wxString GetConfigFilePath() {
-    return RootSubfolder("Config") + "/VemoControl.ini";
+    return RootSubfolder("Config") + wxFILE_SEP_PATH + "VemoControl.ini";
 }
 
 std::unique_ptr<wxFileConfig> OpenConfigFile(const wxString& path) {
@@ -59,5 +58,5 @@ std::unique_ptr<wxFileConfig> OpenConfigFile(const wxString& path) {
 }
 
 wxString GetLogFolder() {
-    return RootSubfolder("Logs") + "/";
+    return RootSubfolder("Logs") + wxFILE_SEP_PATH;
 }

@@ -105,3 +105,7 @@ HttpServer::~HttpServer() {
     if (daemon_)
         MHD_stop_daemon(daemon_);
 }
+
+wxString HttpServerUnavailableText() {
+    return wxString();
+}

@@ -1,6 +1,7 @@
 #include "util/platformpaths.h"
 
 #include <cstdlib>
+#include <unistd.h>
 #include <wx/filename.h>
 #include <wx/fileconf.h>
 #include <wx/stdpaths.h>
@@ -42,6 +43,10 @@ wxString ConfiguredRootFolder(const wxString& appName) {
 
 wxString DefaultRootFolder(const wxString& appName) {
     return EnvOr("XDG_DATA_HOME", Home() + "/.local/share") + "/vestrak/" + appName + "/";
+}
+
+bool FolderIsWritable(const wxString& folder) {
+    return access(folder.fn_str(), W_OK) == 0;
 }
 
 wxString UserSettingsFile(const wxString& appName) {

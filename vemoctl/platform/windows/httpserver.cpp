@@ -1,0 +1,16 @@
+#include "httpserver.h"
+
+#include <wx/translation.h>
+
+#include "util/wruntimeerror.h"
+
+// libmicrohttpd is not built for Windows: vemoctl serve is a Linux service.
+HttpServer::HttpServer(const std::string&, Handler handler, const Limits&) : handler_(std::move(handler)) {
+    throw wruntime_error(HttpServerUnavailableText());
+}
+
+HttpServer::~HttpServer() = default;
+
+wxString HttpServerUnavailableText() {
+    return _("not available on Windows");
+}
