@@ -135,7 +135,7 @@ WX_FEATURES=(
   --disable-odcombobox --disable-bmpcombobox --disable-hyperlink --disable-aboutdlg --disable-collpane
   --disable-choicebook --disable-listbook --disable-toolbook --disable-treebook --disable-sash
   --disable-gif --disable-pcx --disable-tga --disable-iff --disable-pnm --disable-svg
-  --disable-postscript --disable-url --disable-protocols --disable-fs_inet --disable-ftp --disable-http
+  --disable-postscript
   --disable-notifmsg --disable-richtooltip --disable-privatefonts --disable-filectrl
   --disable-fontpicker --disable-colourpicker --disable-dirpicker --disable-filepicker
   --without-opengl --without-libjpeg --without-libtiff --without-liblzma --without-expat --without-regex

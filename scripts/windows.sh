@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# The Windows build, from this Debian machine: installs what is missing,
+# builds the libraries from Debian's sources for MinGW-w64 (or takes them
+# from the cache), cross-builds VemoControl.exe, vemoctl.exe and the tests,
+# makes the installer VemoControl-<version>-setup.exe in build-windows/, and
+# tests under Wine: the unit tests, then the installer, the installed
+# vemoctl.exe and VemoControl.exe against the Linux vemo-sim on loopback, and
+# the uninstaller. Prints each phase's time at the end.
+#
+#   VEMO_WIN_BUILD_DIR   build folder (default build-windows/)
+#   VEMO_WIN_CACHE       cache of the built libraries (default /var/cache/vemo-control/mingw)
+#   VEMO_WIN_SHOTS       folder for the screenshots (default <build>/screenshots)
+#   VEMO_WIN_TESTS=0     build only, no tests
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${VEMO_WIN_BUILD_DIR:-$top/build-windows}
+linux_build=${VEMO_BUILD_DIR:-$top/build}
+
+phases=()
+phase_start=$SECONDS
+phase_name=""
+begin() {
+  finish
+  phase_name=$1
+  phase_start=$SECONDS
+  echo "== windows: $1"
+}
+finish() {
+  [ -n "$phase_name" ] && phases+=("$(printf '%-28s %5d s' "$phase_name" $((SECONDS - phase_start)))")
+  phase_name=""
+  return 0
+}
+report() {
+  finish
+  echo "== windows: phase times"
+  printf '   %s\n' "${phases[@]}"
+}
+trap report EXIT
+
+begin "install packages"
+PACKAGES=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev cmake ninja-build ccache
+          xvfb xauth xdotool imagemagick gettext fp-utils)
+missing=()
+for p in "${PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""; [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  echo "Installing: ${missing[*]}"
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+begin "libraries (deps.sh)"
+prefixes=$("$top/scripts/windows/deps.sh" | tail -n 1)
+wx_prefix=${prefixes%%;*}
+
+begin "cross build"
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" "-DVEMO_WIN_PREFIXES=$prefixes" \
+  -DWX_CONFIG="$wx_prefix/bin/wx-config" -DVEMO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
+nice -n 19 cmake --build "$build" -j2
+setup=$(ls "$build"/VemoControl-*-setup.exe)
+echo "Installer: $setup"
+
+[ "${VEMO_WIN_TESTS:-1}" = 0 ] && exit 0
+
+begin "wine prefix"
+export WINEPREFIX=$build/wine WINEARCH=win64 WINEDEBUG=-all
+# No Mono and no Gecko: Wine would offer to download them.
+export WINEDLLOVERRIDES="mscoree=;mshtml="
+wineboot -i >/dev/null 2>&1 || wineboot -u >/dev/null 2>&1
+wineserver -w
+
+begin "unit tests under wine"
+(cd "$build" && ctest -L windows --output-on-failure -j2 --timeout 300)
+
+begin "linux tools for comparison"
+if [ ! -x "$linux_build/bin/vemo-sim" ] || [ ! -x "$linux_build/bin/vemoctl" ] || [ ! -x "$linux_build/bin/VemoControl" ]; then
+  "$top/scripts/install-deps.sh"
+  cmake -S "$top" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  nice -n 5 cmake --build "$linux_build" -j2 --target vemo-sim vemoctl VemoControl catalogues helpfiles
+fi
+
+begin "installer and programs"
+VEMO_WIN_SHOTS=${VEMO_WIN_SHOTS:-$build/screenshots} xvfb-run -a -s "-screen 0 1280x1024x24" \
+  "$top/scripts/windows/wine-test.sh" "$setup" "$linux_build/bin"
+finish
