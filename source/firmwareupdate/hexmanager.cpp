@@ -4,6 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <vector>
+#include <wx/filefn.h>
 #include <wx/translation.h>
 
 #include "util/exceptiontext.h"
@@ -61,7 +62,7 @@ uint32_t RangeLength(uint32_t start, uint32_t highestEnd) {
 }  // namespace
 
 HexManager::HexManager(const wxString& path) {
-    file_ = std::fopen(path.fn_str(), "r");
+    file_ = wxFopen(path, wxT("r"));  // the path as the system names files (UTF-16 on Windows)
     if (!file_)
         throw wruntime_error(_("Error opening HEX file"));
     try {

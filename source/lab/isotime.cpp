@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/ctime.h"
+
 namespace Lab {
 
 std::string IsoLocalTime(std::chrono::system_clock::time_point time) {
@@ -17,8 +19,9 @@ std::string IsoLocalTime(std::chrono::system_clock::time_point time) {
         --seconds;
     }
     struct tm local = {};
-    localtime_r(&seconds, &local);
-    const long offset = local.tm_gmtoff / 60;
+    long offsetSeconds = 0;
+    PlatformTime::Local(seconds, &local, &offsetSeconds);
+    const long offset = offsetSeconds / 60;
     const long absOffset = std::labs(offset);
     char text[64];
     std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d.%03ld%c%02ld:%02ld", local.tm_year + 1900,
@@ -47,7 +50,7 @@ std::optional<double> ParseIsoTime(const std::string& text) {
     fields.tm_year -= 1900;
     fields.tm_mon -= 1;
     const double offset = (sign == '-' ? -1 : 1) * (hours * 3600.0 + minutes * 60.0);
-    return static_cast<double>(timegm(&fields)) + milli / 1000.0 - offset;
+    return static_cast<double>(PlatformTime::FromUtcFields(&fields)) + milli / 1000.0 - offset;
 }
 
 }  // namespace Lab

@@ -8,6 +8,8 @@
 #include <string>
 #include <wx/intl.h>
 
+#include "platform/cnumbers.h"
+
 namespace {
 
 bool IsDigit(char c) {
@@ -36,11 +38,6 @@ std::string AsCLocale(const wxString& text, wxChar separator) {
     return narrow;
 }
 
-locale_t CLocale() {
-    static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    return c;
-}
-
 }  // namespace
 
 namespace NumberCheck {
@@ -63,7 +60,7 @@ std::optional<double> ParseReal(const wxString& text, bool wholeText, wxChar sep
     const char* begin = narrow.c_str();
     char* end = nullptr;
     errno = 0;
-    const double value = strtod_l(begin, &end, CLocale());
+    const double value = PlatformNumbers::StrtodC(begin, &end);
     if (!HasDigitBefore(begin, end) || (errno == ERANGE && std::isinf(value)))
         return std::nullopt;
     if (wholeText && *end != '\0')
