@@ -3,7 +3,8 @@
 # threads), from Debian's own source packages: wxWidgets 3.2 (MSW, static,
 # only the parts the program uses) with zlib and libpng, tinyxml2 and
 # GoogleTest. Nothing comes from anywhere but the Debian archive the machine
-# already uses (a deb-src entry for it is added when missing).
+# already uses (a deb-src entry for it is added when missing). nlohmann-json
+# (header only) comes the same way.
 #
 # Each library is installed into a prefix below the cache folder whose name
 # carries the Debian versions and this recipe's revision, so a second run
@@ -132,7 +133,7 @@ WX_FEATURES=(
   --disable-taskbaricon --disable-addremovectrl --disable-rearrangectrl --disable-editablebox
   --disable-infobar --disable-actindicator --disable-splash --disable-mdi --disable-mdidoc
   --disable-docview --disable-prefseditor --disable-creddlg --disable-finddlg --disable-searchctrl
-  --disable-odcombobox --disable-bmpcombobox --disable-hyperlink --disable-aboutdlg --disable-collpane
+  --disable-odcombobox --disable-bmpcombobox --disable-hyperlink --disable-aboutdlg
   --disable-choicebook --disable-listbook --disable-toolbook --disable-treebook --disable-sash
   --disable-gif --disable-pcx --disable-tga --disable-iff --disable-pnm --disable-svg
   --disable-postscript
@@ -174,6 +175,16 @@ Version: $(key_of "$SRC_VERSION")
 Libs: -L\${prefix}/lib -ltinyxml2
 Cflags: -I\${prefix}/include
 EOF
+}
+
+# Header only; its CMake package file lets find_package(nlohmann_json) work.
+build_json() {
+  local prefix=$1
+  fetch_source nlohmann-json3
+  cmake -S "$SRC_DIR" -B "$work/json-build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" \
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DJSON_BuildTests=OFF -DJSON_Install=ON >"$work/json-configure.log" 2>&1 ||
+    { tail -30 "$work/json-configure.log" >&2; exit 1; }
+  cmake --install "$work/json-build" >/dev/null
 }
 
 build_googletest() {
@@ -219,13 +230,13 @@ ensure_deb_src
 
 pick() { resolve_source "$1"; key_of "$SRC_VERSION"; }
 k_zlib=$(pick zlib); k_png=$(pick libpng1.6); k_wx=$(pick wxwidgets3.2)
-k_txml=$(pick tinyxml2); k_gtest=$(pick googletest)
+k_txml=$(pick tinyxml2); k_gtest=$(pick googletest); k_json=$(pick nlohmann-json3)
 
 wx_name=wx-${k_wx}_zlib-${k_zlib}_png-${k_png}_r$WX_RECIPE
-small_name=tinyxml2-${k_txml}_gtest-${k_gtest}_r$SMALL_RECIPE
+small_name=tinyxml2-${k_txml}_gtest-${k_gtest}_json-${k_json}_r$SMALL_RECIPE
 
 build_wx_all() { build_zlib "$1"; build_libpng "$1"; build_wx "$1"; }
-build_small() { build_tinyxml2 "$1"; build_googletest "$1"; }
+build_small() { build_tinyxml2 "$1"; build_json "$1"; build_googletest "$1"; }
 in_cache "$wx_name" build_wx_all
 in_cache "$small_name" build_small
 
