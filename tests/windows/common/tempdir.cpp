@@ -31,12 +31,12 @@ TempDir::~TempDir() {
 }
 
 std::string ReadFileText(const std::string& path) {
-    std::ifstream in(wxString::FromUTF8(path).ToStdWstring(), std::ios::binary);
+    std::ifstream in(wxString::FromUTF8(path).ToStdWstring().c_str(), std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
 void WriteFileText(const std::string& path, const std::string& text) {
-    std::ofstream(wxString::FromUTF8(path).ToStdWstring(), std::ios::binary) << text;
+    std::ofstream(wxString::FromUTF8(path).ToStdWstring().c_str(), std::ios::binary) << text;
 }
