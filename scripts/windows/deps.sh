@@ -215,6 +215,11 @@ in_cache() {
   # Installed scripts (wx-config, .pc files) name the prefix they were built
   # for: point them at the final one.
   grep -rlF "$tmp" "$tmp" 2>/dev/null | while read -r f; do sed -i "s|$tmp|$prefix|g" "$f"; done
+  find "$tmp" -type l | while read -r l; do
+    local target
+    target=$(readlink "$l")
+    case "$target" in "$tmp"*) ln -sfn "$prefix${target#"$tmp"}" "$l" ;; esac
+  done
   touch "$tmp/.complete"
   rm -rf "$prefix"
   mv "$tmp" "$prefix"
