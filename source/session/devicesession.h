@@ -73,6 +73,9 @@ public:
 
     // Writes. Each throws without a device; a device error goes on to the
     // caller (the values sent before it are in force), the device stays.
+    // Every value is checked against its row's limits (fieldlimit.h) before
+    // anything is sent: one outside them throws wruntime_error naming it,
+    // and nothing of that write goes out.
     //
     // Sends the changed system parameters with their "SAVE"; the rates use
     // the new dead time from then on.
