@@ -62,8 +62,8 @@ LevelWindow CalibrationWindow(int energy) {
 wxString RestoreText(const RestoreReport& restore) {
     wxString text;
     if (!restore.attempted)
-        text = _("The energy window and the detector voltage of the scan were not restored. Check them once the "
-                 "device is connected again.");
+        text = _("The energy window and the detector voltage from before the calibration were not restored: the "
+                 "device may still have those of the scan. Check them once the device is connected again.");
     else if (restore.Complete())
         text = _("The energy window and the detector voltage from before the calibration were restored.");
     else if (restore.window)

@@ -168,7 +168,7 @@ DeviceSession::TickResult DeviceSession::Tick() {
         result.status = record.status;
         CountRing::Sums perSecond;
         if (counts_.Add(record.countA, record.countB, record.countI1, perSecond))
-            result.rates = ComputeRates(perSecond, record.status);
+            result.rates = RatesOfSecond(perSecond, record.status, deadTime_, params_, smoothing_);
     } catch (...) {
         Drop();
         throw;
@@ -176,16 +176,17 @@ DeviceSession::TickResult DeviceSession::Tick() {
     return result;
 }
 
-DeviceSession::Rates DeviceSession::ComputeRates(const CountRing::Sums& perSecond, int32_t status) {
-    const double factor = DeadTimeFactor(perSecond.cntI1, deadTime_);
+DeviceSession::Rates DeviceSession::RatesOfSecond(const CountRing::Sums& perSecond, int32_t status, double deadTime,
+                                                  const OpParameters& channels, RateSmoother (&smoothing)[2]) {
+    const double factor = DeadTimeFactor(perSecond.cntI1, deadTime);
     const double counts[2] = {perSecond.cntA, perSecond.cntB};
     Rates rates;
     for (int channel = 0; channel < 2; ++channel) {
-        const OpParameters::Channel& p = params_[channel];
+        const OpParameters::Channel& p = channels[channel];
         // Poisson counts: the variance of d × N is d² N.
         const double variance = factor * factor * counts[channel];
-        rates.channel[channel] = smoothing_[channel].Add(factor * counts[channel], p.smooth, p.bkg, variance);
-        rates.sigma[channel] = smoothing_[channel].Sigma();
+        rates.channel[channel] = smoothing[channel].Add(factor * counts[channel], p.smooth, p.bkg, variance);
+        rates.sigma[channel] = smoothing[channel].Sigma();
         rates.counts[channel] = counts[channel];
     }
     rates.counts[2] = perSecond.cntI1;

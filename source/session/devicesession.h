@@ -119,9 +119,14 @@ public:
     // Forgets the last records and rates: a new measurement starts.
     void ResetLive();
 
+    // One second's rates from its ten-record sums: dead-time corrected with
+    // the dead time (seconds), smoothed and background-subtracted with the
+    // channel parameters; the smoothers keep the seconds averaged.
+    static Rates RatesOfSecond(const CountRing::Sums& perSecond, int32_t status, double deadTime,
+                               const OpParameters& channels, RateSmoother (&smoothing)[2]);
+
 private:
     Vemo::Box& RequireDevice() const;
-    Rates ComputeRates(const CountRing::Sums& perSecond, int32_t status);
 
     std::unique_ptr<Vemo::Box> device_;
     WatchdogCadence watchdog_;

@@ -213,7 +213,7 @@ void SimProcess::Reap(int timeoutMs) {
         WaitForExit(pid_, 5000, &status);
     }
     pid_ = -1;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != kStrictExitStatus)
+    if (mode_ != Mode::Strict || !WIFEXITED(status) || WEXITSTATUS(status) != kStrictExitStatus)
         return;
     std::istringstream log(Log());
     std::string line, reason;
@@ -221,6 +221,16 @@ void SimProcess::Reap(int timeoutMs) {
         if (line.find("strict mode") != std::string::npos)
             reason = line;
     ADD_FAILURE() << "the program sent vemo-sim a value outside its field's limits: " << reason;
+}
+
+int SimProcess::WaitForEnd(int timeoutMs) {
+    if (pid_ <= 0)
+        return -1;
+    int status = 0;
+    if (!WaitForExit(pid_, timeoutMs, &status))
+        return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 void SimProcess::Kill() {

@@ -43,6 +43,9 @@ public:
     // simulator cannot be reached.
     std::string Control(const std::string& command);
 
+    // Waits for the simulator to end by itself; its exit status, or -1 when
+    // it still runs after timeoutMs (or ended by a signal).
+    int WaitForEnd(int timeoutMs);
     void Kill();      // SIGKILL now: the device vanishes abruptly
     void Stop();      // SIGTERM, wait; SIGKILL after 3 s
     // New process with the same options and state file, on the same TCP
@@ -54,7 +57,7 @@ private:
     std::vector<std::string> Arguments(int port) const;
     void WaitReady(int fd);
     void ParseReady(const std::string& line);
-    // Waits for the process to end; a strict-mode ending fails the test.
+    // Waits for the process to end; in strict mode a strict ending fails the test.
     void Reap(int timeoutMs);
 
     TempDir dir_;
