@@ -79,7 +79,9 @@ wxString RestoreText(const RestoreReport& restore) {
 }
 
 wxString CalibrationEndText(CalibrationEnd why, const wxString& detail, const RestoreReport& restore) {
-    return Paragraphs(Paragraphs(EndReasonText(why), detail), RestoreText(restore));
+    // A failed restore's error is the restore's to tell, once.
+    const wxString shown = why == CalibrationEnd::RestoreFailed ? wxString() : detail;
+    return Paragraphs(Paragraphs(EndReasonText(why), shown), RestoreText(restore));
 }
 
 const std::vector<CalibrationIsotope>& CalibrationIsotopes() {
@@ -148,18 +150,6 @@ RestoreReport EnergyCalHandler::Restore() {
     }
     restored_ = report.Complete();
     return report;
-}
-
-bool EnergyCalHandler::RestoreForEnd() {
-    const RestoreReport report = Restore();
-    observer_.Restored(report);
-    if (report.Complete())
-        return true;
-    // The device still has (part of) the scan's settings: the user must hear
-    // of it rather than be left with a dialog that waits for nothing.
-    VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Restoring the device failed: %s", report.error);
-    End(CalibrationEnd::RestoreFailed, report.error);
-    return false;
 }
 
 EnergyCalHandler::State EnergyCalHandler::Feed(const Vemo::ActualData& record) {
@@ -231,11 +221,20 @@ void EnergyCalHandler::Step() {
 }
 
 void EnergyCalHandler::Finish(bool complete) {
-    if (!RestoreForEnd())
-        return;
+    const RestoreReport restore = Restore();
+    observer_.Restored(restore);
+    if (!restore.Complete())
+        VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Restoring the device failed: %s", restore.error);
     if (!complete) {
         VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Energy calibration aborted");
         End(CalibrationEnd::Aborted);
+        return;
+    }
+    if (!restore.Complete()) {
+        // The device still has (part of) the scan's settings: the user must
+        // hear of it rather than be offered a result or be left with a
+        // dialog that waits for nothing.
+        End(CalibrationEnd::RestoreFailed, restore.error);
         return;
     }
     VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Energy calibration complete");

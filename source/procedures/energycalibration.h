@@ -56,10 +56,10 @@ LevelWindow CalibrationWindow(int energy);
 
 // Why a calibration ended without a result.
 enum class CalibrationEnd {
-    Aborted,        // the user stopped it; window and voltage restored
+    Aborted,        // the user stopped it (the restore report tells what was put back)
     Failed,         // the scan held no usable photo peak; the detail says why
     DeviceClosed,   // the device has gone; nothing restored
-    RestoreFailed,  // window or voltage could not be put back; the detail is the error
+    RestoreFailed,  // the scan ended, but window or voltage could not be put back
     DeviceError,    // the device refused a step of the scan; the detail is its error
 };
 
@@ -152,9 +152,6 @@ private:
     void Step();
     void Finish(bool complete);
     RestoreReport Restore();
-    // Restores and tells the observer; false when the restore was not complete
-    // (the scan has then ended with RestoreFailed).
-    bool RestoreForEnd();
     void End(CalibrationEnd why, const wxString& detail = wxString());
 
     EnergyCalSettings settings_;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "connect/commsettings.h"
+#include "device/vemo/box.h"
 #include "logcapture.h"
 #include "procedures/applyresult.h"
 #include "procedures/backgroundmeasurement.h"

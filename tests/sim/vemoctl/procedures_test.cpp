@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tempdir.h"
+#include "tunnelclient.h"
 #include "vemoctlrun.h"
 
 namespace {
@@ -227,20 +228,46 @@ TEST(VemoctlCalibrate, TakesTheProgramsSettingsUnlessTold) {
     }
 }
 
-// Ctrl-C while the device has gone silent: the scan ends without its
-// records, the restore fails, and the tool says so with a failure's exit.
-TEST(VemoctlCalibrate, CtrlCOnASilentDeviceTellsWhatCouldNotBeRestored) {
+// Ctrl-C while the device sends no records any more (live data switched off
+// from its other link) and refuses the restore: the tool ends the scan
+// without waiting for a record and says what it could not put back.
+TEST(VemoctlCalibrate, CtrlCWithoutRecordsTellsWhatCouldNotBeRestored) {
+    SimProcess sim(kCalibrationSim);
+    ProgramWorld world;
+    ToolProcess tool(VEMOCTL_PATH, Tcp(sim, {"calibrate", "--energy", "662"}), world.Env());
+    Waited(tool, "  614.0 V", 20000);
+    TunnelClient usb(sim.UsbSocket());
+    ASSERT_EQ(usb.Open("sim:1-1:vid_3a71&pid_000b"), 0);
+    EXPECT_EQ(usb.Ask("!INIT", false), "=INIT=OK");  // live data off on every link
+    for (const char* name : {"LLCHA", "DETVOLT"})
+        ASSERT_EQ(sim.Control(std::string("err-param ") + name + " on").substr(0, 2), "OK");
+    tool.Signal(SIGINT);
+    EXPECT_EQ(tool.Wait(20000), 1);
+    EXPECT_EQ(tool.Err().rfind("The energy calibration was aborted.", 0), 0u) << tool.Err();
+    EXPECT_NE(tool.Err().find("The energy window and the detector voltage from before the calibration could not "
+                              "be restored."),
+              std::string::npos)
+        << tool.Err();
+    EXPECT_EQ(tool.Err().find("were restored"), std::string::npos) << tool.Err();
+    sim.Control("err-param off");
+    EXPECT_EQ(Param(sim, "LLCHA"), "OK 632") << "the scan's window is still there, as told";
+}
+
+// A device that stops answering altogether: the session drops it, and the
+// tool says that nothing was put back.
+TEST(VemoctlCalibrate, ADeviceThatGoesQuietIsToldAsNotRestored) {
     SimProcess sim(kCalibrationSim);
     ProgramWorld world;
     ToolProcess tool(VEMOCTL_PATH, Tcp(sim, {"calibrate", "--energy", "662"}), world.Env());
     Waited(tool, "  614.0 V", 20000);
     ASSERT_EQ(sim.Control("mute all").substr(0, 2), "OK");
-    tool.Signal(SIGINT);
     EXPECT_EQ(tool.Wait(20000), 1);
-    EXPECT_NE(tool.Err().find("could not be restored"), std::string::npos) << tool.Err();
-    EXPECT_EQ(tool.Err().find("were restored"), std::string::npos) << tool.Err();
+    EXPECT_NE(tool.Err().find("The connection to the device was lost during the energy calibration.\n\nThe energy "
+                              "window and the detector voltage from before the calibration were not restored"),
+              std::string::npos)
+        << tool.Err();
     sim.Control("resume");
-    EXPECT_EQ(Param(sim, "LLCHA"), "OK 632") << "the scan's window is still there, as told";
+    EXPECT_EQ(Param(sim, "LLCHA"), "OK 632");
 }
 
 // The device refuses a voltage step while its link answers: the window goes

@@ -220,6 +220,26 @@ TEST(CalibrationRestoreText, SaysWhatWasRestoredAndWhatWasNot) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(RestoreText(c.restore), c.text);
+    // The restore's error is told once, by the restore.
+    EXPECT_EQ(CalibrationEndText(CalibrationEnd::RestoreFailed, "gone", cases[3].restore),
+              "The energy calibration has ended.\n\nThe energy window and the detector voltage from before the "
+              "calibration could not be restored. Check them in the parameters.\n\ngone");
+}
+
+// Abort while the device refuses the restore: told as aborted, with what
+// could not be put back.
+TEST_F(Calibration, AnAbortWhoseRestoreFailsSaysSo) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+    Feed(handler, 5, 10);
+    device.failOn = "hv 700.0";
+    observer.abort = true;
+    EXPECT_EQ(handler.Feed(Record(10)), State::Ended);
+    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::Aborted});
+    ASSERT_EQ(observer.restores.size(), 1u);
+    EXPECT_EQ(CalibrationEndText(observer.ends[0], observer.endText, observer.restores[0]),
+              "The energy calibration was aborted.\n\nThe energy window from before the calibration was restored, "
+              "but the detector voltage could not be restored. Check it in the system parameters.\n\ndevice gone "
+              "quiet");
 }
 
 TEST_F(Calibration, SettlesSixteenRecordsFirstThenSixAfterEachStep) {
