@@ -23,15 +23,21 @@ int MessageBoxShooter::Enter(wxDialog* dialog) {
         return wxID_NONE;
     messages_.push_back(box->GetMessage().utf8_string());
     open_ = dialog;
+    showing_ = dialog;
     timer_.StartOnce(500);
     return wxID_NONE;
+}
+
+void MessageBoxShooter::Exit(wxDialog* dialog) {
+    if (dialog == showing_)
+        showing_ = nullptr;
 }
 
 void MessageBoxShooter::OnTimer(wxTimerEvent&) {
     if (!open_)
         return;
     GtkWidget* widget = static_cast<GtkWidget*>(open_->GetHandle());
-    open_ = nullptr;
+    open_.Release();
     ASSERT_TRUE(widget && GTK_IS_DIALOG(widget)) << "no native message box";
     const char* folder = std::getenv("VEMO_SCREENSHOT_DIR");
     GdkWindow* window = gtk_widget_get_window(widget);

@@ -8,9 +8,8 @@
 
 #include <wx/modalhook.h>
 #include <wx/timer.h>
+#include <wx/dialog.h>
 #include <wx/weakref.h>
-
-class wxDialog;
 
 class MessageBoxShooter : public wxModalDialogHook, public wxEvtHandler {
 public:
@@ -19,10 +18,12 @@ public:
     ~MessageBoxShooter() override;
 
     const std::vector<std::string>& Messages() const { return messages_; }
+    // A box is on the screen now.
+    bool Showing() const { return showing_ != nullptr; }
 
 protected:
     int Enter(wxDialog* dialog) override;
-    void Exit(wxDialog*) override {}
+    void Exit(wxDialog* dialog) override;
 
 private:
     void OnTimer(wxTimerEvent& event);
@@ -30,5 +31,6 @@ private:
     std::string prefix_;
     std::vector<std::string> messages_;
     wxTimer timer_;
-    wxDialog* open_ = nullptr;
+    wxWeakRef<wxDialog> open_;  // null once the box has gone
+    wxDialog* showing_ = nullptr;
 };

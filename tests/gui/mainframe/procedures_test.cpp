@@ -249,10 +249,18 @@ TEST_F(ProceduresTest, ARefusedStepIsToldWithWhatWasRestored) {
     WhenOpen<ECalProgressDlg> refusing(100, [&](ECalProgressDlg&) {
         ASSERT_EQ(sim_->Control("err-param DETVOLT on").rfind("OK", 0), 0u);
     });
+    // The question before the scan is answered OK by the catcher; the box
+    // after it shows as the user sees it.
+    std::unique_ptr<MessageBoxShooter> boxes;
+    WhenOpen<ECalProgressDlg> showBoxes(50, [&](ECalProgressDlg&) {
+        catcher_.reset();
+        boxes = std::make_unique<MessageBoxShooter>("window-calibration-refused-step-en");
+    });
     Command(MainFrameGUI::ID_ENERGY_CALIBRATION);
     ASSERT_TRUE(refusing.Ran());
-    ASSERT_FALSE(catcher_->Messages().empty());
-    EXPECT_EQ(catcher_->Messages().back(),
+    ASSERT_TRUE(boxes);
+    ASSERT_EQ(boxes->Messages().size(), 1u);
+    EXPECT_EQ(boxes->Messages().back(),
               "The device refused a step of the energy calibration; the calibration has ended.\n\nError with "
               "command 'DETVOLT 920'\n\nThe energy window from before the calibration was restored, but the "
               "detector voltage could not be restored. Check it in the system parameters.\n\nError with command "
