@@ -232,13 +232,23 @@ TEST(VemoctlCalibrate, TakesTheProgramsSettingsUnlessTold) {
 // from its other link) and refuses the restore: the tool ends the scan
 // without waiting for a record and says what it could not put back.
 TEST(VemoctlCalibrate, CtrlCWithoutRecordsTellsWhatCouldNotBeRestored) {
-    SimProcess sim(kCalibrationSim);
+    std::vector<std::string> args = kCalibrationSim;
+    args.push_back("--verbose");
+    SimProcess sim(args);
     ProgramWorld world;
     ToolProcess tool(VEMOCTL_PATH, Tcp(sim, {"calibrate", "--energy", "662"}), world.Env());
     Waited(tool, "  614.0 V", 20000);
     TunnelClient usb(sim.UsbSocket());
     ASSERT_EQ(usb.Open("sim:1-1:vid_3a71&pid_000b"), 0);
     EXPECT_EQ(usb.Ask("!INIT", false), "=INIT=OK");  // live data off on every link
+    // The tool's next watchdog refresh comes from a tick that took every
+    // record still on its way: from then on it gets none.
+    for (int waited = 0; waited < 5000; waited += 20) {
+        const std::string log = sim.Log();
+        if (log.find("[tcp] > !WATCHDOG 1", log.find("> !INIT")) != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     for (const char* name : {"LLCHA", "DETVOLT"})
         ASSERT_EQ(sim.Control(std::string("err-param ") + name + " on").substr(0, 2), "OK");
     tool.Signal(SIGINT);
