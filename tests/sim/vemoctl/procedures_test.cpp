@@ -57,16 +57,19 @@ struct ProgramWorld {
     }
 };
 
-// Live records the simulator sent between the n-th and the next voltage
-// step (its --verbose log): settling plus counting records of that step.
-int RecordsOfStep(const std::string& log, int step) {
+// Live records the simulator sent (its --verbose log) from the first to the
+// last of the given voltage steps: settling and counting records of the
+// steps between. A record on its way when a step begins is counted by the
+// tool for the new step but by the log for the old one; over several steps
+// these shifts cancel but for the two ends.
+int RecordsBetweenSteps(const std::string& log, int first, int last) {
     std::istringstream lines(log);
     std::string line;
     int steps = 0, records = 0;
     while (std::getline(lines, line)) {
-        if (line.rfind("[tcp] > !DETVOLT ", 0) == 0 && ++steps == step + 1)
+        if (line.rfind("[tcp] > !DETVOLT ", 0) == 0 && ++steps == last)
             return records;
-        if (steps == step && line.rfind("[tcp] < @", 0) == 0)
+        if (steps >= first && line.rfind("[tcp] < @", 0) == 0)
             ++records;
     }
     return -1;
@@ -202,7 +205,7 @@ TEST(VemoctlCalibrate, TakesTheProgramsSettingsUnlessTold) {
     struct Case {
         std::vector<std::string> options;
         const char* lower;  // LLCHA during the scan
-        int records;        // settling (6) and counting records of a step
+        int records;        // settling (6) and counting records of one step
     };
     const Case cases[] = {
         {{}, "OK 481", 16},                                      // F18 and 1 s from the settings
@@ -210,21 +213,21 @@ TEST(VemoctlCalibrate, TakesTheProgramsSettingsUnlessTold) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.lower);
-        // Slow enough that the tool's 50 ms tick takes each record about as it comes.
-        SimProcess sim({"--seed", "8", "--speed", "2", "--param", "DETVOLT=6800", "--verbose"});
+        SimProcess sim({"--seed", "8", "--speed", "4", "--param", "DETVOLT=6800", "--verbose"});
         ProgramWorld world("[LastUsed/EnergyCalibration]\nEnergy=511\nCountTime=1\n");
         std::vector<std::string> args = {"calibrate"};
         args.insert(args.end(), c.options.begin(), c.options.end());
         ToolProcess tool(VEMOCTL_PATH, Tcp(sim, args), world.Env());
-        Waited(tool, "  616.0 V", 20000);
+        Waited(tool, "  618.0 V", 20000);
         EXPECT_EQ(Param(sim, "LLCHA"), c.lower);
         tool.Signal(SIGINT);
         EXPECT_EQ(tool.Wait(10000), 1);
-        // The second step after the start; a few records may cross the step
-        // on their way either side.
-        const int records = RecordsOfStep(sim.Log(), 2);
-        EXPECT_GE(records, c.records - 3);
-        EXPECT_LE(records, c.records + 3);
+        // Three steps (614, 616 and 618 V); a busy machine may shift a few
+        // records at either end, far fewer than the ten a second per step
+        // that tell the counting times apart.
+        const int records = RecordsBetweenSteps(sim.Log(), 2, 5);
+        EXPECT_GE(records, 3 * c.records - 10) << records;
+        EXPECT_LE(records, 3 * c.records + 10) << records;
     }
 }
 

@@ -23,7 +23,7 @@ const UpdateDelays kNoWaits{0, 0, 0};
 const USBDeviceInfo kApplication{0x3A71, 0x000B, "Vemo", "12345", "sim:1-1:vid_3a71&pid_000b"};
 
 // Data at both ends of the window, so that the range is 0x9D006000 + 0x39A00
-// (the Part's own example of the "?CRC" command); checksums by hand.
+// (the bootloader's own example of the "?CRC" command); checksums by hand.
 const char* kFirmware =
     ":020000041D00DD\n"
     ":0460000001020304" "92\n"
