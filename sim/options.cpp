@@ -20,6 +20,7 @@ const char* kHelp =
     "  --state PATH         file that keeps the values stored with SAVE\n"
     "  --crlf               end device lines with CR LF instead of LF\n"
     "  --verbose            log every exchange on standard error\n"
+    "  --strict             a parameter value out of range ends the run (exit 3)\n"
     "Identity and parameters:\n"
     "  --fw N               firmware version x 100 (242)\n"
     "  --serial N           serial number (12345)\n"
@@ -140,6 +141,7 @@ std::map<std::string, std::function<void(Options&)>> FlagOptions() {
         {"--stdin-control", [](Options& o) { o.stdinControl = true; }},
         {"--crlf", [](Options& o) { o.crlf = true; }},
         {"--verbose", [](Options& o) { o.verbose = true; }},
+        {"--strict", [](Options& o) { o.strict = true; }},
         {"--start-bootloader", [](Options& o) { o.startBootloader = true; }},
         {"--flash-empty", [](Options& o) { o.flashEmpty = true; }},
         {"--usb-pace", [](Options& o) { o.usbPace = true; }},

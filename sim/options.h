@@ -15,6 +15,7 @@ struct Options {
     std::string stateFile;
     bool crlf = false;
     bool verbose = false;
+    bool strict = false;                  // a value out of range ends the run (exit 3)
 
     // Identity and parameters
     int firmware = 242;
