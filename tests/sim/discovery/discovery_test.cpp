@@ -138,8 +138,7 @@ TEST_F(DiscoveryNetworkTest, LocalAddressesAreThoseOfTheInterfacesThatAreUp) {
 }
 
 // How a scripted device answers: to the sender or to a broadcast address
-// of its own network (out of its bridge), with a pause before each answer
-// after the first.
+// of its own network (out of its bridge), with a pause before each answer.
 struct AnswerWay {
     const char* to = nullptr;  // nullptr: the sender
     int pauseMs = 0;
@@ -200,7 +199,7 @@ private:
         if (way_.to)
             to.sin_addr.s_addr = Address(way_.to);
         for (size_t i = 0; i < answers_.size(); ++i) {
-            if (i > 0 && way_.pauseMs > 0)
+            if (way_.pauseMs > 0)
                 std::this_thread::sleep_for(std::chrono::milliseconds(way_.pauseMs));
             sendto(fd_, answers_[i].data(), answers_[i].size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
         }
@@ -304,8 +303,8 @@ TEST_F(DiscoveryNetworkTest, IdleWaitCountsFromTheLastDatagram) {
     Build(1, kOtherNetwork);
     std::vector<DiscoverResult> results;
     {
-        // The second answer comes 0.8 s after the first: within a second of
-        // the datagram before it, however late after the request.
+        // Each answer comes 0.8 s after the datagram before it, the second
+        // 1.6 s after the request.
         ScriptedResponder device(network_->Device(), {"VEMO-1\r\n", "VEMO-2\r\n"}, {"255.255.255.255", 800});
         NetnsScope inHost(network_->Host());
         DiscoverOnAdapter(Address("192.168.1.10"), results, "Vemo");
