@@ -22,6 +22,7 @@ MonitorSnapshot Connected() {
     s.countsTotal[0] = 81250;
     s.countsTotal[1] = 2025;
     s.countsTotal[2] = 310000;
+    s.haveStatus = true;
     s.status = 0x0040 | 0x8000;  // watchdog alert, parameters damaged
     s.alarm[0] = true;
     s.highVoltage = 712.5;
