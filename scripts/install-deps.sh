@@ -11,7 +11,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3-prometheus-client prometheus
   xvfb xauth xdotool imagemagick poppler-utils srecord netcat-openbsd iproute2 procps
   clang libclang-rt-14-dev locales
-  lintian desktop-file-utils appstream bash-completion x11-utils
+  lintian desktop-file-utils appstream bash-completion x11-utils systemd
 )
 
 # The German system locale: GTK's own texts (stock buttons, file and print
