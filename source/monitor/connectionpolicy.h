@@ -11,7 +11,7 @@
 // server reports what happens to each connection (by its socket) and closes
 // the ones named.
 //
-// Thread contract: one thread, the server's, calls everything.
+// Thread contract: one thread at a time, the server's while it runs.
 class ConnectionPolicy {
 public:
     using Clock = std::chrono::steady_clock;

@@ -16,6 +16,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "loopback.h"
@@ -183,6 +184,7 @@ private:
 }  // namespace
 
 TEST(VemoctlServePrometheus, ScrapedOnceASecondThroughSlowClients) {
+    ASSERT_EQ(access(kPrometheus, X_OK), 0) << kPrometheus << ": the package prometheus (scripts/install-deps.sh)";
     SimProcess sim({"--seed", "11"});
     Serve serve(sim.TcpPort());
     ASSERT_NE(serve.Port(), 0) << serve.Tool().Err();

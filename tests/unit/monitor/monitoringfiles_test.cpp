@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <set>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ std::vector<std::string> DashboardQueries(const nlohmann::json& node) {
 }  // namespace
 
 TEST(MonitoringFiles, AlertRulesPassTheirUnitTests) {
+    ASSERT_EQ(access(kPromtool, X_OK), 0) << kPromtool << ": the package prometheus (scripts/install-deps.sh)";
     const ToolResult result = RunTool(kPromtool, {"test", "rules", VEMO_TEST_DATA_DIR "/monitoring/vemo-alerts.test.yml"});
     EXPECT_EQ(result.code, 0) << result.out << result.err;
     EXPECT_NE(result.out.find("SUCCESS"), std::string::npos) << result.out << result.err;
