@@ -101,8 +101,9 @@ TEST(MonitoringFiles, DashboardAndRulesReadOnlyExposedMetrics) {
         EXPECT_TRUE(read.count(needed)) << needed << " not on the dashboard";
     // The template variables list the detectors by a metric every one has.
     for (const auto& variable : dashboard["templating"]["list"]) {
-        if (variable["type"] == "query")
+        if (variable["type"] == "query") {
             EXPECT_NE(variable["definition"].get<std::string>().find("vemo_connected"), std::string::npos);
+        }
     }
     // The rules: every vemo_ name they use.
     const std::string rules = ReadFileText(kMonitoring + "vemo-alerts.yml");
