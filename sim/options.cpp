@@ -58,6 +58,7 @@ const char* kHelp =
     "  --udp-address A      UDP bind address (default: --address)\n"
     "  --discovery-form F   text or field (text)\n"
     "  --discovery-name S   device name in the answer, sent as given (VEMO-<serial>)\n"
+    "  --discovery-reply R  sender, or broadcast on the adapter the request came in on (sender)\n"
     "Faults:\n"
     "  --fault \"COMMAND\"    run a control command at start (repeatable)\n"
     "  --help               this text\n";
@@ -132,6 +133,11 @@ std::map<std::string, Setter> ValueOptions() {
         {"--udp-address", [](Options& o, const std::string& v) { o.udpAddress = v; }},
         {"--discovery-form", [](Options& o, const std::string& v) { o.discoveryForm = v; }},
         {"--discovery-name", [](Options& o, const std::string& v) { o.discoveryName = v; }},
+        {"--discovery-reply", [](Options& o, const std::string& v) {
+             if (v != "sender" && v != "broadcast")
+                 throw std::runtime_error("--discovery-reply must be sender or broadcast");
+             o.discoveryBroadcast = v == "broadcast";
+         }},
         {"--fault", [](Options& o, const std::string& v) { o.faults.push_back(v); }},
     };
 }

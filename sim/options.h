@@ -55,6 +55,7 @@ struct Options {
     std::string udpAddress;               // empty: same as address
     std::string discoveryForm = "text";
     std::string discoveryName;            // empty: VEMO-<serial>
+    bool discoveryBroadcast = false;      // answer to 255.255.255.255 instead of the sender
 
     // Control commands run once at start (faults on demand)
     std::vector<std::string> faults;
