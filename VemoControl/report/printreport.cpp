@@ -6,6 +6,7 @@
 #include <wx/printdlg.h>
 #include <wx/toplevel.h>
 
+#include "app/appbase.h"
 #include "report/pagesetup.h"
 #include "report/pdfwriter.h"
 #include "report/printout.h"
@@ -70,7 +71,16 @@ public:
     ReportPreview(Report::Printout* preview, Report::Printout* printing, wxPrintDialogData* data, wxWindow* parent)
         : wxPrintPreview(preview, printing, data), printing_(printing), parent_(parent) {}
 
-    bool Print(bool interactive) override { return PrintWithPrompt(*printing_, parent_, interactive); }
+    // Called from the preview frame's button, with GTK's own code below it
+    // on the stack, where no exception may pass: the reason is told here.
+    bool Print(bool interactive) override {
+        try {
+            return PrintWithPrompt(*printing_, parent_, interactive);
+        } catch (...) {
+            ShowExceptionMessage("%s", GetFrame());
+            return false;
+        }
+    }
 
 private:
     Report::Printout* printing_;  // owned by the base

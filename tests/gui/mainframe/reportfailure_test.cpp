@@ -270,6 +270,42 @@ TEST_F(ReportFailureTest, LayoutFailingInsideThePrintJobEndsIt) {
     PageSetup::PrintData() = saved;
 }
 
+// The same from the preview's Print button: the preview laid out on A4, the
+// print dialog's paper is A7. The reason shows in the program's error box.
+TEST_F(ReportFailureTest, PrintFromThePreviewOnTooSmallPaperIsToldInABox) {
+    OpenFrame();
+    ASSERT_TRUE(WaitDisconnected(15000));
+    const size_t boxes = catcher_->Messages().size();
+    g_object_set(gtk_settings_get_default(), "gtk-print-backends", "file", NULL);
+    const wxPrintData saved = PageSetup::PrintData();
+    PageSetup::LoadPageSetup(20, 10, 10, 10, nullptr);
+    const std::string out = tmp_ / "preview.pdf";
+    PageSetup::PrintData() = wxPrintData();
+    PageSetup::PrintData().SetPaperId(wxPAPER_A4);
+    PageSetup::PrintData().SetPrinterName("Print to File");
+    auto* native = static_cast<wxGtkPrintNativeData*>(PageSetup::PrintData().GetNativeData());
+    gtk_print_settings_set(native->GetPrintConfig(), GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + out).c_str());
+    auto document = std::make_unique<Report::Document>("Tall");
+    document->AddSection("All");
+    for (int i = 0; i < 20; ++i)
+        document->AddItem("Item", wxString::Format("%d", i));
+    ShowPrintPreview(std::move(document), frame_);
+    ASSERT_TRUE(PumpUntil([] { return OpenPreview() && OpenPreview()->IsShown(); }, 5000));
+    PrintDialogUser user{"iso_a7"};
+    g_timeout_add(100, &PrintDialogUser::Act, &user);
+    AssertRecorder asserts;
+    wxCommandEvent print(wxEVT_BUTTON, wxID_PREVIEW_PRINT);
+    EXPECT_NO_THROW(OpenPreview()->GetControlBar()->ProcessWindowEvent(print));
+    EXPECT_TRUE(user.pressed);
+    EXPECT_EQ(g_asserts, std::vector<std::string>{});
+    EXPECT_FALSE(std::filesystem::exists(out));
+    ASSERT_EQ(catcher_->Messages().size(), boxes + 1);
+    EXPECT_EQ(catcher_->Messages().back(), "Not enough room on page to create printout");
+    OpenPreview()->Close(true);
+    PumpUntil([] { return OpenPreview() == nullptr; }, 3000);
+    PageSetup::PrintData() = saved;
+}
+
 namespace {
 
 int FailingRename(const char*, const char*) {
