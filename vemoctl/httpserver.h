@@ -1,16 +1,24 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 #include <wx/string.h>
+
+#include "monitor/connectionpolicy.h"
 
 struct MHD_Daemon;
 
 // A small read-only HTTP server for the monitoring endpoint, on
 // libmicrohttpd (platform/linux/httpserver.cpp; the Windows build has no
-// such library and its constructor refuses): one polling thread of its own, GET and HEAD only, a bounded
-// request size, a connection limit and an idle time-out, so that slow or
-// hostile clients cost a socket each and never the device's thread.
+// such library and its constructor refuses) driven by a thread of its own:
+// GET and HEAD only, a bounded request size, and connections closed by
+// ConnectionPolicy (a request not whole within a few seconds of the accept,
+// whatever trickles in; idle or slow ones first when a new client waits), so
+// that slow or hostile clients cost a socket each for a while and never the
+// device's thread or another client's turn.
 class HttpServer {
 public:
     struct Reply {
@@ -18,12 +26,11 @@ public:
         std::string contentType;
         std::string body;
     };
-    // Called on the server's thread for every GET; must not block.
+    // Called on the server's thread for every GET and HEAD; must not block.
     using Handler = std::function<Reply(const std::string& path)>;
 
     struct Limits {
-        unsigned connections = 256;
-        unsigned idleSeconds = 10;
+        ConnectionPolicy::Limits connections;
         size_t requestBytes = 16 * 1024;  // the request line and headers
     };
 
@@ -38,13 +45,19 @@ public:
     // The port bound (useful with port 0).
     unsigned short Port() const { return port_; }
 
-    // For libmicrohttpd's callback.
+    // For libmicrohttpd's callbacks, on the server's thread.
     const Handler& GetHandler() const { return handler_; }
+    ConnectionPolicy& Connections() { return connections_; }
 
 private:
+    void Run();
+
     Handler handler_;
+    ConnectionPolicy connections_;
     MHD_Daemon* daemon_ = nullptr;
     unsigned short port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // Empty where the server is available; else why not, for the help text.

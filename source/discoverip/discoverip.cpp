@@ -1,15 +1,23 @@
 #include "discoverip/discoverip.h"
 
+#include <algorithm>
+#include <chrono>
 #include <wx/translation.h>
 
+#include "discoverip/localadapters.h"
 #include "platform/socketapi.h"
 #include "util/log.h"
 #include "util/wruntimeerror.h"
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr char kRequest = 'D';
-constexpr int kReceiveTimeoutMs = 1000;
+// A pass ends when this long passes without a datagram.
+constexpr std::chrono::milliseconds kIdleWait{1000};
+// How long a pass waits before it asks again whether to stop.
+constexpr std::chrono::milliseconds kStopPoll{100};
 // Answers are far shorter; the rest of a longer datagram is cut off.
 constexpr size_t kMaxDatagram = 1499;
 
@@ -19,8 +27,10 @@ class UdpSocket {
 public:
     UdpSocket() : socket_(Sockets::OpenUdp()) {}
     ~UdpSocket() { Sockets::Close(socket_); }
+    UdpSocket(UdpSocket&& other) noexcept : socket_(other.socket_) { other.socket_ = Sockets::kNoSocket; }
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
+    UdpSocket& operator=(UdpSocket&&) = delete;
     Sockets::Handle Handle() const { return socket_; }
 
 private:
@@ -32,53 +42,123 @@ private:
     throw wruntime_error(message);
 }
 
-void PrepareSocket(const UdpSocket& udp, uint32_t localAddress) {
+void Bind(const UdpSocket& udp, uint32_t address, const std::string& interfaceName = std::string()) {
     if (udp.Handle() == Sockets::kNoSocket)
         Fail("DiscoverIP: cannot create socket", _("Unable to create socket for IP detection"));
-    if (!Sockets::Bind(udp.Handle(), localAddress, Sockets::NetworkPort(kDiscoveryPort)))
+    const uint16_t port = Sockets::NetworkPort(kDiscoveryPort);
+    const bool bound = interfaceName.empty() ? Sockets::Bind(udp.Handle(), address, port)
+                                             : Sockets::BindOnInterface(udp.Handle(), address, port, interfaceName);
+    if (!bound)
         Fail("DiscoverIP: cannot bind socket", _("Unable to bind socket for IP detection"));
-    Sockets::SetReceiveTimeout(udp.Handle(), kReceiveTimeoutMs);
-    Sockets::AllowBroadcast(udp.Handle());
+}
+
+// The sending socket first: its bind tells whether the port is free on the
+// address. Then, where the system gives a socket bound to a unicast address
+// no broadcast datagrams (Linux), and the adapter has broadcasts, one socket
+// for each broadcast address, tied to the adapter's interface: a device
+// whose own address lies outside the adapter's network can answer no other
+// way.
+std::vector<UdpSocket> OpenSockets(const LocalAdapter& adapter) {
+    std::vector<UdpSocket> sockets;
+    sockets.emplace_back();
+    Bind(sockets.back(), adapter.address);
+    if (!adapter.broadcasts || Sockets::BoundSocketHearsBroadcasts())
+        return sockets;
+    std::vector<uint32_t> broadcasts = {Sockets::BroadcastAddress()};
+    if (adapter.broadcast != 0 && adapter.broadcast != broadcasts.front())
+        broadcasts.push_back(adapter.broadcast);
+    for (uint32_t broadcast : broadcasts) {
+        sockets.emplace_back();
+        Bind(sockets.back(), broadcast, adapter.interfaceName);
+    }
+    return sockets;
 }
 
 void SendRequest(const UdpSocket& udp) {
+    Sockets::AllowBroadcast(udp.Handle());
     const uint16_t port = Sockets::NetworkPort(kDiscoveryPort);
     if (Sockets::SendTo(udp.Handle(), &kRequest, 1, Sockets::BroadcastAddress(), port) != 1)
         Fail("DiscoverIP: cannot send discover command", _("Unable to send discover command"));
 }
 
-// Until a receive fails: the time-out without a datagram, or an error.
-void CollectAnswers(const UdpSocket& udp, std::vector<DiscoverResult>& results,
-                    const std::string& deviceTypeName) {
+// One datagram that the wait found waiting; false when the receive failed.
+bool ReceiveOne(Sockets::Handle socket, std::vector<DiscoverResult>& results, const std::string& deviceTypeName) {
     char buffer[kMaxDatagram];
-    for (;;) {
-        uint32_t sender = 0;
-        const long n = Sockets::ReceiveFrom(udp.Handle(), buffer, sizeof buffer, &sender);
-        if (n < 0 && Sockets::Interrupted(Sockets::LastError()))
-            continue;
-        if (n < 0)
-            return;
-        std::optional<DiscoverResult> result =
-            ReadDiscoveryDatagram(sender, buffer, static_cast<size_t>(n), deviceTypeName);
-        if (result)
-            results.push_back(std::move(*result));
+    uint32_t sender = 0;
+    const long n = Sockets::ReceiveFrom(socket, buffer, sizeof buffer, &sender);
+    if (n < 0) {
+        const int error = Sockets::LastError();
+        return Sockets::Interrupted(error) || Sockets::WouldBlock(error);
     }
+    std::optional<DiscoverResult> result =
+        ReadDiscoveryDatagram(sender, buffer, static_cast<size_t>(n), deviceTypeName);
+    if (result)
+        results.push_back(std::move(*result));
+    return true;
+}
+
+// Until a second passes without a datagram on any of the sockets, a receive
+// fails, or stop says so.
+void CollectAnswers(const std::vector<UdpSocket>& sockets, std::vector<DiscoverResult>& results,
+                    const std::string& deviceTypeName, const DiscoveryStop& stop) {
+    std::vector<Sockets::Handle> handles;
+    for (const UdpSocket& udp : sockets)
+        handles.push_back(udp.Handle());
+    Clock::time_point idleEnd = Clock::now() + kIdleWait;
+    for (;;) {
+        if (stop && stop())
+            return;
+        const Clock::time_point now = Clock::now();
+        if (now >= idleEnd)
+            return;
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(idleEnd - now);
+        if (stop)
+            wait = std::min(wait, kStopPoll);
+        std::vector<Sockets::Handle> ready;
+        if (!Sockets::WaitForInput(handles, static_cast<int>(wait.count()), &ready))
+            return;
+        for (Sockets::Handle socket : ready) {
+            if (!ReceiveOne(socket, results, deviceTypeName))
+                return;
+            idleEnd = Clock::now() + kIdleWait;
+        }
+    }
+}
+
+void DiscoverOn(const LocalAdapter& adapter, std::vector<DiscoverResult>& results, const std::string& deviceTypeName,
+                const DiscoveryStop& stop) {
+    const std::vector<UdpSocket> sockets = OpenSockets(adapter);
+    SendRequest(sockets.front());
+    CollectAnswers(sockets, results, deviceTypeName, stop);
 }
 
 }  // namespace
 
-void DiscoverOnAdapter(uint32_t localAddress, std::vector<DiscoverResult>& results,
-                       const std::string& deviceTypeName) {
-    const UdpSocket udp;
-    PrepareSocket(udp, localAddress);
-    SendRequest(udp);
-    CollectAnswers(udp, results, deviceTypeName);
+std::vector<uint32_t> LocalIPv4Addresses() {
+    std::vector<uint32_t> addresses;
+    for (const LocalAdapter& adapter : LocalAdapters())
+        addresses.push_back(adapter.address);
+    return addresses;
 }
 
-std::vector<DiscoverResult> DiscoverDevices(const std::string& deviceTypeName) {
+void DiscoverOnAdapter(uint32_t localAddress, std::vector<DiscoverResult>& results,
+                       const std::string& deviceTypeName, const DiscoveryStop& stop) {
+    // An address that is not (or no longer) local fails at its bind.
+    LocalAdapter adapter;
+    adapter.address = localAddress;
+    for (const LocalAdapter& local : LocalAdapters())
+        if (local.address == localAddress)
+            adapter = local;
+    DiscoverOn(adapter, results, deviceTypeName, stop);
+}
+
+std::vector<DiscoverResult> DiscoverDevices(const std::string& deviceTypeName, const DiscoveryStop& stop) {
     std::vector<DiscoverResult> results;
-    for (uint32_t address : LocalIPv4Addresses())
-        DiscoverOnAdapter(address, results, deviceTypeName);
+    for (const LocalAdapter& adapter : LocalAdapters()) {
+        if (stop && stop())
+            break;
+        DiscoverOn(adapter, results, deviceTypeName, stop);
+    }
     return results;
 }
 

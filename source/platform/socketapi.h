@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 #include <wx/socket.h>
 #include <wx/string.h>
 
@@ -22,7 +24,6 @@ uint16_t NetworkPort(unsigned short port);
 uint32_t BroadcastAddress();
 
 Handle OpenTcp();
-// A blocking datagram socket (its receive time-out bounds each receive).
 Handle OpenUdp();
 void Close(Handle socket);
 
@@ -44,9 +45,19 @@ long Receive(Handle socket, void* buffer, size_t size);
 long Send(Handle socket, const void* data, size_t size);
 
 bool Bind(Handle socket, uint32_t address, uint16_t port);
-void SetReceiveTimeout(Handle socket, int timeoutMs);
+// Binds a socket that is to hear only what arrives on the named interface
+// (Linux's SO_BINDTODEVICE), for the broadcast listeners of the discovery.
+bool BindOnInterface(Handle socket, uint32_t address, uint16_t port, const std::string& interfaceName);
+// Whether a datagram socket bound to an adapter's own address also receives
+// what is broadcast on the adapter's network. Windows delivers those to it;
+// Linux does not, so the discovery listens on broadcast addresses as well.
+bool BoundSocketHearsBroadcasts();
+// Waits until any of the sockets has data (or timeoutMs passes) and lists
+// those that have; false when the wait itself failed.
+bool WaitForInput(const std::vector<Handle>& sockets, int timeoutMs, std::vector<Handle>* ready);
 void AllowBroadcast(Handle socket);
 long SendTo(Handle socket, const void* data, size_t size, uint32_t address, uint16_t port);
+// One datagram, without waiting for one; a longer datagram's rest is dropped.
 long ReceiveFrom(Handle socket, void* buffer, size_t size, uint32_t* sender);
 
 }  // namespace Sockets

@@ -1,6 +1,9 @@
 #include "report/pdfwriter.h"
 
+#include <cmath>
+#include <wx/bitmap.h>
 #include <wx/cmndata.h>
+#include <wx/dcmemory.h>
 #include <wx/dcprint.h>
 #include <wx/filename.h>
 
@@ -16,10 +19,30 @@ namespace {
 
 const wxChar* const kPdfPrinter = wxT("Microsoft Print to PDF");
 
-[[noreturn]] void Fail(const wxString& path, const char* why) {
+[[noreturn]] void Fail(const wxString& path, const wxString& why) {
     VEMO_LOG("report", "WriteReportPdf")("Cannot write %s: %s", path, why);
-    throw wruntime_error(wxString::Format(_("The PDF file could not be written:\n%s"), path));
+    throw wruntime_error(wxString::Format(_("The PDF file could not be written:\n%s\n%s"), path, why));
 }
+
+// The printout's device for as long as it lives, as a printer of the DC's
+// resolution would set it up.
+class PrintoutDevice {
+public:
+    PrintoutDevice(Report::Printout& printout, wxDC& dc, const wxSize& paperMm, const wxSize& pixels)
+        : printout_(printout) {
+        const wxSize ppi = dc.GetPPI();
+        printout.SetDC(&dc);
+        printout.SetPPIScreen(ppi.x, ppi.y);
+        printout.SetPPIPrinter(ppi.x, ppi.y);
+        printout.SetPageSizePixels(pixels.x, pixels.y);
+        printout.SetPageSizeMM(paperMm.x, paperMm.y);
+        printout.SetPaperRectPixels(wxRect(wxPoint(0, 0), pixels));
+    }
+    ~PrintoutDevice() { printout_.SetDC(nullptr); }
+
+private:
+    Report::Printout& printout_;
+};
 
 void PrintPages(Report::Printout& printout, wxDC& dc, const wxString& path) {
     printout.OnPreparePrinting();
@@ -31,7 +54,7 @@ void PrintPages(Report::Printout& printout, wxDC& dc, const wxString& path) {
     const int pages = static_cast<int>(printout.PageCount());
     printout.OnBeginPrinting();
     if (!printout.OnBeginDocument(1, pages))
-        Fail(path, "the printer did not start the document");
+        Fail(path, _("The printer did not start the document."));
     for (int page = 1; page <= pages; ++page) {
         dc.StartPage();
         printout.OnPrintPage(page);
@@ -43,6 +66,20 @@ void PrintPages(Report::Printout& printout, wxDC& dc, const wxString& path) {
 
 }  // namespace
 
+// Laid out on a memory DC at the screen's resolution, as a printer of that
+// resolution would: no printer needs to be there to find that a report does
+// not fit.
+void CheckReportLayout(Report::Printout& printout, const wxSize& paperMm) {
+    wxBitmap bitmap(1, 1);
+    wxMemoryDC dc(bitmap);
+    const wxSize ppi = dc.GetPPI();
+    const wxSize pixels(static_cast<int>(std::lround(paperMm.x * ppi.x / 25.4)),
+                        static_cast<int>(std::lround(paperMm.y * ppi.y / 25.4)));
+    PrintoutDevice device(printout, dc, paperMm, pixels);
+    printout.OnPreparePrinting();
+    printout.RethrowFailure();
+}
+
 void WriteReportPdf(Report::Printout& printout, const wxSize& paperMm, const PdfMetadata&, const wxString& path) {
     wxPrintData data;
     data.SetPrinterName(kPdfPrinter);
@@ -51,7 +88,7 @@ void WriteReportPdf(Report::Printout& printout, const wxSize& paperMm, const Pdf
     data.SetFilename(wxFileName(path).GetFullPath());
     wxPrinterDC dc(data);
     if (!dc.IsOk())
-        Fail(path, "the printer Microsoft Print to PDF is not installed");
+        Fail(path, wxString::Format(_("The printer %s is not installed."), kPdfPrinter));
     const wxSize ppi = dc.GetPPI();
     const wxSize pixels = dc.GetSize();
     printout.SetDC(&dc);

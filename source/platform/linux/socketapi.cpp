@@ -6,8 +6,8 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Sockets {
 
@@ -50,7 +50,7 @@ Handle OpenTcp() {
 }
 
 Handle OpenUdp() {
-    return socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    return socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
 }
 
 void Close(Handle socket) {
@@ -128,9 +128,28 @@ bool Bind(Handle socket, uint32_t address, uint16_t port) {
     return bind(Fd(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
-void SetReceiveTimeout(Handle socket, int timeoutMs) {
-    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
-    setsockopt(Fd(socket), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+bool BindOnInterface(Handle socket, uint32_t address, uint16_t port, const std::string& interfaceName) {
+    return setsockopt(Fd(socket), SOL_SOCKET, SO_BINDTODEVICE, interfaceName.c_str(),
+                      static_cast<socklen_t>(interfaceName.size())) == 0 &&
+           Bind(socket, address, port);
+}
+
+bool BoundSocketHearsBroadcasts() {
+    return false;
+}
+
+bool WaitForInput(const std::vector<Handle>& sockets, int timeoutMs, std::vector<Handle>* ready) {
+    std::vector<pollfd> polled;
+    for (Handle socket : sockets)
+        polled.push_back(pollfd{Fd(socket), POLLIN, 0});
+    ready->clear();
+    const int rc = poll(polled.data(), polled.size(), timeoutMs);
+    if (rc < 0)
+        return errno == EINTR;
+    for (const pollfd& p : polled)
+        if (p.revents != 0)
+            ready->push_back(p.fd);
+    return true;
 }
 
 void AllowBroadcast(Handle socket) {
@@ -146,7 +165,7 @@ long SendTo(Handle socket, const void* data, size_t size, uint32_t address, uint
 long ReceiveFrom(Handle socket, void* buffer, size_t size, uint32_t* sender) {
     sockaddr_in from{};
     socklen_t fromSize = sizeof from;
-    const ssize_t n = recvfrom(Fd(socket), buffer, size, 0, reinterpret_cast<sockaddr*>(&from), &fromSize);
+    const ssize_t n = recvfrom(Fd(socket), buffer, size, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromSize);
     *sender = from.sin_addr.s_addr;
     return n;
 }

@@ -1,15 +1,11 @@
 #include "util/atomicfile.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <windows.h>
-#include <wx/translation.h>
-
-#include "util/wruntimeerror.h"
 
 namespace {
 
@@ -29,7 +25,9 @@ int ReplaceFile(const char* from, const char* to) {
 
 AtomicFileCalls g_calls{&::_commit, &ReplaceFile};
 
-constexpr const char* kNotOpened = "XML_ERROR_FILE_COULD_NOT_BE_OPENED";
+[[noreturn]] void NotOpened(int error) {
+    throw AtomicFileError(AtomicFileError::Stage::Open, error);
+}
 
 // Replacing through a rename needs only the folder's permission; the user
 // must also be allowed to write the file itself (a read-only file refuses).
@@ -42,7 +40,7 @@ void RequireWritable(const std::wstring& path) {
     }
     const DWORD error = GetLastError();
     if (error != ERROR_FILE_NOT_FOUND)
-        throw std::runtime_error(kNotOpened);
+        NotOpened(error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION ? EACCES : 0);
 }
 
 // A new file beside the target that no other writer has: the process id and
@@ -74,8 +72,7 @@ bool WriteAll(int fd, const std::string& contents) {
 
 [[noreturn]] void WriteFailed(const std::string& temporary, int error) {
     _wunlink(Wide(temporary.c_str()).c_str());
-    throw wruntime_error(wxString::Format(_("The parameter file could not be written: %s"),
-                                          wxString(std::strerror(error), wxConvLibc)));
+    throw AtomicFileError(AtomicFileError::Stage::Write, error);
 }
 
 }  // namespace
@@ -91,13 +88,13 @@ AtomicFileCalls SetAtomicFileCalls(const AtomicFileCalls& calls) {
 // file written in place would.
 void WriteFileAtomically(const wxString& path, const std::string& contents) {
     if (path.empty())
-        throw std::runtime_error(kNotOpened);
+        NotOpened(0);
     const std::string target = path.utf8_string();
     RequireWritable(path.ToStdWstring());
     std::string temporary;
     const int fd = CreateTemporary(target, &temporary);
     if (fd < 0)
-        throw std::runtime_error(kNotOpened);
+        NotOpened(errno);
     const bool ok = WriteAll(fd, contents) && g_calls.fsync(fd) == 0;
     const int error = errno;
     if (_close(fd) != 0 && ok)

@@ -4,6 +4,9 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <string>
+#include <vector>
+
 namespace Sockets {
 
 namespace {
@@ -35,6 +38,14 @@ Handle Opened(SOCKET s) {
     SetHandleInformation(reinterpret_cast<HANDLE>(s), HANDLE_FLAG_INHERIT, 0);
     return static_cast<Handle>(s);
 }
+
+Handle NonBlocking(Handle socket) {
+    if (socket != kNoSocket) {
+        u_long nonBlocking = 1;
+        ioctlsocket(S(socket), FIONBIO, &nonBlocking);
+    }
+    return socket;
+}
 }  // namespace
 
 bool Resolve(const wxString& host, uint32_t* address) {
@@ -60,17 +71,12 @@ uint32_t BroadcastAddress() {
 
 Handle OpenTcp() {
     StartWinsock();
-    const Handle socket = Opened(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
-    if (socket != kNoSocket) {
-        u_long nonBlocking = 1;
-        ioctlsocket(S(socket), FIONBIO, &nonBlocking);
-    }
-    return socket;
+    return NonBlocking(Opened(::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)));
 }
 
 Handle OpenUdp() {
     StartWinsock();
-    return Opened(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+    return NonBlocking(Opened(::socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP)));
 }
 
 void Close(Handle socket) {
@@ -151,9 +157,30 @@ bool Bind(Handle socket, uint32_t address, uint16_t port) {
     return bind(S(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
-void SetReceiveTimeout(Handle socket, int timeoutMs) {
-    const DWORD timeout = static_cast<DWORD>(timeoutMs);
-    setsockopt(S(socket), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
+// Windows has no SO_BINDTODEVICE; a socket bound to an address hears only
+// that adapter already.
+bool BindOnInterface(Handle socket, uint32_t address, uint16_t port, const std::string&) {
+    return Bind(socket, address, port);
+}
+
+bool BoundSocketHearsBroadcasts() {
+    return true;
+}
+
+bool WaitForInput(const std::vector<Handle>& sockets, int timeoutMs, std::vector<Handle>* ready) {
+    fd_set set;
+    FD_ZERO(&set);
+    for (Handle socket : sockets)
+        FD_SET(S(socket), &set);
+    timeval timeout{timeoutMs / 1000, (timeoutMs % 1000) * 1000};
+    ready->clear();
+    const int rc = select(0, &set, nullptr, nullptr, &timeout);
+    if (rc < 0)
+        return WSAGetLastError() == WSAEINTR;
+    for (Handle socket : sockets)
+        if (FD_ISSET(S(socket), &set))
+            ready->push_back(socket);
+    return true;
 }
 
 void AllowBroadcast(Handle socket) {
@@ -176,6 +203,10 @@ long ReceiveFrom(Handle socket, void* buffer, size_t size, uint32_t* sender) {
     // A longer datagram fills the buffer and its rest is dropped, as on Linux.
     if (n < 0 && WSAGetLastError() == WSAEMSGSIZE)
         return static_cast<long>(size);
+    // Windows reports an earlier datagram's ICMP "port unreachable" on the
+    // next receive; Linux does not on an unconnected socket, so neither do we.
+    if (n < 0 && WSAGetLastError() == WSAECONNRESET)
+        WSASetLastError(WSAEWOULDBLOCK);
     return n;
 }
 
