@@ -31,7 +31,7 @@ set(ENV{PKG_CONFIG_SYSROOT_DIR} "")
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
-find_program(VEMO_WINE NAMES wine64 wine)
+find_program(VEMO_WINE NAMES wine)
 if(VEMO_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${VEMO_WINE})
 endif()

@@ -38,7 +38,7 @@ report() {
 trap report EXIT
 
 begin "install packages"
-PACKAGES=(g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev cmake ninja-build ccache
+PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis dpkg-dev cmake ninja-build ccache
           xvfb xauth xdotool imagemagick gettext fp-utils)
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -58,10 +58,13 @@ wx_prefix=${prefixes%%;*}
 begin "cross build"
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" "-DVEMO_WIN_PREFIXES=$prefixes" \
+# Unity batches parse the toolkit's headers once per batch, and -O1 instead
+# of Release's -O3 halves the compile time; a desktop program and a command
+# line tool that wait on a serial line and a screen lose nothing by it.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" \
+  -DCMAKE_UNITY_BUILD=ON -DCMAKE_TOOLCHAIN_FILE="$top/cmake/mingw-w64.cmake" "-DVEMO_WIN_PREFIXES=$prefixes" \
   -DWX_CONFIG="$wx_prefix/bin/wx-config" -DVEMO_BUILD_BENCH=OFF "${launcher[@]}" >/dev/null
-nice -n 19 cmake --build "$build" -j2
+nice -n 10 cmake --build "$build" -j"$(nproc)"
 setup=$(ls "$build"/VemoControl-*-setup.exe)
 echo "Installer: $setup"
 

@@ -35,12 +35,12 @@ check() {  # check NAME COMMAND...: one line per check, counted for the summary
 }
 
 programs="$WINEPREFIX/drive_c/Program Files/vestrak/Vemo Control"
-reg_root() { wine64 reg query 'HKLM\Software\vestrak\Vemo Control' /v RootDir 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p'; }
+reg_root() { wine reg query 'HKLM\Software\vestrak\Vemo Control' /v RootDir 2>/dev/null | tr -d '\r' | sed -n 's/.*REG_SZ *//p'; }
 unix_path() { winepath -u "$1" 2>/dev/null | tr -d '\r'; }
 
 echo "-- silent install"
 start=$SECONDS
-wine64 "$setup" /S
+wine "$setup" /S
 wineserver -w
 echo "   took $((SECONDS - start)) s"
 for f in VemoControl.exe vemoctl.exe VemoControlHelp.chm VemoControlHelp_de.chm languages.xml \
@@ -71,7 +71,7 @@ echo "-- vemoctl.exe and vemoctl against one simulator"
 start_sim ctl
 mkdir -p "$work/linux-root"
 lin() { VEMO_CONTROL_ROOT="$work/linux-root" "$linux_bin/vemoctl" --host 127.0.0.1 --port "$PORT" "$@"; }
-win() { wine64 "$programs/vemoctl.exe" --host 127.0.0.1 --port "$PORT" "$@" | tr -d '\r'; }
+win() { wine "$programs/vemoctl.exe" --host 127.0.0.1 --port "$PORT" "$@" | tr -d '\r'; }
 same_output() {
   local name=$1; shift
   lin "$@" >"$work/$name.linux" 2>&1 || true
@@ -128,8 +128,8 @@ run_windows_program() {  # run_windows_program LANG
   start_sim "gui-$lang"
   write_settings "$root" "$PORT"
   rm -f "$root/Logs/VemoControl.log"
-  wine64 reg add 'HKCU\Software\Brelta-vestrak\Vemo Control\LastUsed' /v Language /t REG_SZ /d "$lang" /f >/dev/null 2>&1
-  wine64 "$programs/VemoControl.exe" &
+  wine reg add 'HKCU\Software\Brelta-vestrak\Vemo Control\LastUsed' /v Language /t REG_SZ /d "$lang" /f >/dev/null 2>&1
+  wine "$programs/VemoControl.exe" &
   local pid=$!
   pids+=($pid)
   if wait_connected "$root/Logs/VemoControl.log" "$pid"; then
@@ -168,7 +168,7 @@ gui() {
 gui
 
 echo "-- silent uninstall"
-wine64 "$programs/Uninstall.exe" /S
+wine "$programs/Uninstall.exe" /S
 wineserver -w
 sleep 2  # the uninstaller runs on from a copy of itself in the temporary folder
 wineserver -w
