@@ -12,8 +12,6 @@
 namespace Connection {
 
 namespace {
-constexpr uint8_t kProductIndex = 2;
-constexpr uint8_t kSerialIndex = 3;
 constexpr size_t kMaxStringChars = 127;
 }  // namespace
 
@@ -65,9 +63,9 @@ int USBHidapiDevice::GetStringDescriptor(uint8_t index, uint16_t langId, uint8_t
     (void)langId;
     wchar_t text[kMaxStringChars + 1] = {};
     int rc = -1;
-    if (index == kProductIndex)
+    if (index == USBDescriptor::kProductIndex)
         rc = hid_get_product_string(device_.get(), text, kMaxStringChars);
-    else if (index == kSerialIndex)
+    else if (index == USBDescriptor::kSerialIndex)
         rc = hid_get_serial_number_string(device_.get(), text, kMaxStringChars);
     if (rc != 0)
         return FailureCode("string request");

@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr char kRequest = 'D';
 constexpr int kReceiveTimeoutMs = 1000;
 // Answers are far shorter; the rest of a longer datagram is cut off.
 constexpr size_t kMaxDatagram = 1499;
@@ -63,7 +62,7 @@ void PrepareSocket(const UdpSocket& udp, uint32_t localAddress) {
 
 void SendRequest(const UdpSocket& udp) {
     const sockaddr_in everyone = Endpoint(htonl(INADDR_BROADCAST));
-    if (sendto(udp.Fd(), &kRequest, 1, 0, reinterpret_cast<const sockaddr*>(&everyone), sizeof everyone) != 1)
+    if (sendto(udp.Fd(), &kDiscoveryRequest, 1, 0, reinterpret_cast<const sockaddr*>(&everyone), sizeof everyone) != 1)
         Fail("DiscoverIP: cannot send discover command", _("Unable to send discover command"));
 }
 

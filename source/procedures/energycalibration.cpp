@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* kSource = "energycal";
 
 }  // namespace
 
@@ -44,7 +43,7 @@ EnergyCalSettings EnergyCalSettings::Around(double presentVoltage, int energy, i
 EnergyCalHandler::EnergyCalHandler(const EnergyCalSettings& settings, CalibrationDevice& device,
                                    EnergyCalObserver& observer)
     : settings_(settings), device_(device), observer_(observer) {
-    VEMO_LOG(kSource, "EnergyCalHandler::EnergyCalHandler")("Energy calibration started");
+    VEMO_LOG("energycal", "EnergyCalHandler::EnergyCalHandler")("Energy calibration started");
     savedVoltage_ = device_.HighVoltage();
     device_.ReadWindow(savedLowerLevel_, savedUpperLevel_);
     try {
@@ -70,7 +69,7 @@ EnergyCalHandler::~EnergyCalHandler() {
     try {
         Restore();
     } catch (...) {
-        VEMO_LOG(kSource, "EnergyCalHandler::~EnergyCalHandler")("Restoring the device failed: %s",
+        VEMO_LOG("energycal", "EnergyCalHandler::~EnergyCalHandler")("Restoring the device failed: %s",
                                                                  CurrentExceptionText("%s"));
     }
 }
@@ -99,7 +98,7 @@ EnergyCalHandler::State EnergyCalHandler::Feed(const Vemo::ActualData& record) {
     if (!Running())
         return state_;
     if (observer_.AbortRequested()) {
-        VEMO_LOG(kSource, "EnergyCalHandler::OnUpdate")("Energy calibration aborted by user");
+        VEMO_LOG("energycal", "EnergyCalHandler::OnUpdate")("Energy calibration aborted by user");
         Finish(false);
         return state_;
     }
@@ -147,23 +146,23 @@ void EnergyCalHandler::Finish(bool complete) {
         // The device still has the calibration window: the user must hear of
         // it rather than be left with a dialog that waits for nothing.
         const wxString error = CurrentExceptionText("%s");
-        VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Restoring the device failed: %s", error);
+        VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Restoring the device failed: %s", error);
         End(CalibrationEnd::RestoreFailed, error);
         return;
     }
     if (!complete) {
-        VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Energy calibration aborted");
+        VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Energy calibration aborted");
         End(CalibrationEnd::Aborted);
         return;
     }
-    VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Energy calibration complete");
+    VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Energy calibration complete");
     const ScanEvaluation evaluation = EvaluateHVScan(points_, settings_.step, settings_.startVoltage);
     if (!evaluation.Found()) {
-        VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Energy calibration failed");
+        VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Energy calibration failed");
         End(CalibrationEnd::Failed, evaluation.failure);
         return;
     }
-    VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Optimum HV found as %.1fV", evaluation.optimum);
+    VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Optimum HV found as %.1fV", evaluation.optimum);
     state_ = State::Complete;
     CalibrationResult result;
     result.energy = settings_.energy;
