@@ -24,8 +24,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The toolkit's own German texts (standard buttons, print dialog).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "wx3.2-i18n")
-# "Show Log files" opens the folder through xdg-open.
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils")
+# "Show Log files" opens the folder through xdg-open; the monitoring
+# service's alerting rules are Prometheus'.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "xdg-utils, prometheus")
 # The synopsis is the summary above; CPack indents these paragraphs.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
 "Vemo Control connects to a Vemo two-channel radiation detector unit over
@@ -35,9 +36,10 @@ operational parameters, saves and loads parameter files, measures the
 background, calibrates the detector high voltage, updates the firmware and
 prints a configuration report.
 
-The command-line tool vemoctl offers the same functions to scripts. The
-package installs udev rules that let the user at the seat open the device
-on USB without root.")
+The command-line tool vemoctl offers the same functions to scripts and
+serves a detector's live state to Prometheus, for which the package brings
+alerting rules and a Grafana dashboard. The package installs udev rules
+that let the user at the seat open the device on USB without root.")
 # The removal scripts stop and forget the package's services, if it has any.
 set(VEMO_SYSTEMD_UNIT_NAMES "")
 foreach(unit IN LISTS VEMO_SYSTEMD_UNITS)

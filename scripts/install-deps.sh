@@ -4,14 +4,14 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config gettext
+  build-essential cmake ninja-build pkg-config gettext python3
   libwxgtk3.2-dev libgtk-3-dev wx3.2-i18n libtinyxml2-dev libhidapi-dev libusb-1.0-0-dev
   libchm-dev libfontconfig-dev libglib2.0-dev fp-utils libcairo2-dev
   libmicrohttpd-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3-prometheus-client
+  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3-prometheus-client prometheus
   xvfb xauth xdotool imagemagick poppler-utils srecord netcat-openbsd iproute2 procps
   clang libclang-rt-14-dev locales
-  lintian desktop-file-utils appstream bash-completion x11-utils
+  lintian desktop-file-utils appstream bash-completion x11-utils systemd
 )
 
 # The German system locale: GTK's own texts (stock buttons, file and print
@@ -37,6 +37,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   echo "Installing: ${missing[*]}"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # The tests start Prometheus themselves on a loopback port; the service the
+  # package enables would listen on every interface of this machine.
+  if [[ " ${missing[*]} " == *" prometheus "* ]] && command -v systemctl >/dev/null; then
+    $SUDO systemctl disable --now prometheus.service >/dev/null 2>&1 || true
+  fi
 fi
 for l in "${missing_locales[@]}"; do
   echo "Generating locale: $l"

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "device.h"
+#include "strict.h"
 
 namespace {
 
@@ -23,6 +24,12 @@ Reply Device::Answer(const std::string& echo, const std::string& value) const {
 }
 
 Reply Device::Error(const std::string& text) { return Reply::Line("=ERR=" + text); }
+
+Reply Device::OutOfRange(const std::string& line) const {
+    if (strict_)
+        EndRunStrict("value out of range: \"" + line + "\"");
+    return Error("value out of range");
+}
 
 Reply Device::Execute(HostLink& link, const std::string& line) {
     const char prefix = line[0];
@@ -88,7 +95,7 @@ Reply Device::Parameter(char prefix, const std::string& name, Args arg, const st
         case ParamStore::Result::Ok: return Answer(echo, "OK");
         case ParamStore::Result::Unknown: return Error("unknown command");
         case ParamStore::Result::ReadOnly: return Error("read only");
-        case ParamStore::Result::OutOfRange: return Error("value out of range");
+        case ParamStore::Result::OutOfRange: return OutOfRange(std::string(1, prefix) + echo);
         case ParamStore::Result::BadValue: break;
     }
     return Error("invalid value");
@@ -108,7 +115,7 @@ Reply Device::Save(Args arg, const std::string& echo) {
     std::lock_guard<std::mutex> lock(mutex_);
     long mask = 0;
     if (!ParseSwitch(arg, 1, 7, mask))
-        return Error(arg.empty() ? "missing value" : "value out of range");
+        return arg.empty() ? Error("missing value") : OutOfRange("!" + echo);
     if (!params_.Save(static_cast<int>(mask)))
         return Error("parameter memory write failed");
     status_ &= ~kParamsDamaged;
@@ -141,7 +148,7 @@ Reply Device::Switch(HostLink& link, const std::string& name, Args arg, const st
     }
     long value = 0;
     if (!ParseSwitch(arg, 0, name == "SR" ? kMaxSr : 1, value))
-        return Error(arg.empty() ? "missing value" : "value out of range");
+        return arg.empty() ? Error("missing value") : OutOfRange("!" + echo);
     if (name == "WATCHDOG") {
         watchdogArmed_ = value != 0;
         watchdogDeadline_ = clock_.Now() + kWatchdogSeconds;

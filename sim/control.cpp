@@ -119,9 +119,11 @@ std::string Usb(Simulator& sim, const Args& args, const std::string&) {
 
 std::string Mute(Simulator& sim, const Args& args, const std::string&) {
     std::string what = args.empty() ? "all" : args[0];
-    if (what != "all" && what != "answers")
-        return Err("expected all or answers");
-    sim.GetFaults().SetMute(what == "all" ? Faults::Mute::All : Faults::Mute::Answers);
+    const std::map<std::string, Faults::Mute> modes = {
+        {"all", Faults::Mute::All}, {"answers", Faults::Mute::Answers}, {"live", Faults::Mute::Live}};
+    if (!modes.count(what))
+        return Err("expected all, answers or live");
+    sim.GetFaults().SetMute(modes.at(what));
     return Ok("mute=" + what);
 }
 

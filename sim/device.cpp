@@ -23,7 +23,8 @@ Device::Device(const Options& options, const SimClock& clock, Faults& faults)
       rng_(options.seedGiven ? static_cast<unsigned>(options.seed) + 1 : std::random_device{}()),
       firmware_(options.firmware),
       serial_(options.serial),
-      fpga_(options.fpga) {
+      fpga_(options.fpga),
+      strict_(options.strict) {
     long nic = options.nic >= 0 ? options.nic : (options.serial & 0xFFFFFF);
     params_.SetInitial("NIC", std::to_string(nic & 0xFFFFFF));
     for (const auto& assignment : options.params) {

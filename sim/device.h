@@ -68,6 +68,8 @@ private:
     using Args = const std::string&;
     Reply Answer(const std::string& echo, const std::string& value) const;
     static Reply Error(const std::string& text);
+    // "value out of range" for the command line; in strict mode it also ends the run.
+    Reply OutOfRange(const std::string& line) const;
     Reply Identification(const std::string& name, const std::string& echo);
     Reply Control(HostLink& link, char prefix, const std::string& name, Args arg, const std::string& echo);
     Reply Parameter(char prefix, const std::string& name, Args arg, const std::string& echo);
@@ -89,6 +91,7 @@ private:
     int firmware_;
     int serial_;
     int fpga_;
+    bool strict_;
     int status_ = 0;
     bool watchdogArmed_ = false;
     double watchdogDeadline_ = 0.0;

@@ -81,7 +81,7 @@ bool Faults::CountPrgAndCheckFail() {
 
 std::string Faults::Describe() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    static const char* muteNames[] = {"off", "answers", "all"};
+    static const char* muteNames[] = {"off", "answers", "all", "live"};
     std::string errs;
     for (const auto& n : errParams_)
         errs += (errs.empty() ? "" : ",") + n;

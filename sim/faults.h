@@ -8,7 +8,8 @@
 // links; every member is guarded by one mutex.
 class Faults {
 public:
-    enum class Mute { Off, Answers, All };
+    // Live: the device answers but sends no "@" or "#" lines of its own.
+    enum class Mute { Off, Answers, All, Live };
 
     void SetLate(int ms);
     int Late() const;

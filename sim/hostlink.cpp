@@ -32,7 +32,7 @@ void HostLink::Feed(const char* data, size_t length) {
 void HostLink::HandleLine(const std::string& line) {
     if (verbose_)
         std::fprintf(stderr, "[%s] > %s\n", name_.c_str(), line.c_str());
-    if (faults_.MuteMode() != Faults::Mute::Off)
+    if (AnswersMuted())
         return;  // a hung device neither acts nor answers
     if (CountsForDrop() && faults_.CountCommandAndCheckDrop()) {
         Close();
@@ -46,17 +46,23 @@ void HostLink::HandleLine(const std::string& line) {
         return;
     if (faults_.TakeGarbageAnswer())
         reply.text = "X?3%garbage~";
-    if (faults_.MuteMode() == Faults::Mute::Off)
+    if (!AnswersMuted())
         SendLine(reply.text);
 }
 
 void HostLink::SendLine(const std::string& line, bool unsolicited) {
-    if (closed_ || (unsolicited && faults_.MuteMode() == Faults::Mute::All))
+    const Faults::Mute mute = faults_.MuteMode();
+    if (closed_ || (unsolicited && (mute == Faults::Mute::All || mute == Faults::Mute::Live)))
         return;
     if (verbose_)
         std::fprintf(stderr, "[%s] < %s\n", name_.c_str(), line.c_str());
     std::lock_guard<std::mutex> lock(writeMutex_);
     WriteRaw(line + (crlf_ ? "\r\n" : "\n"));
+}
+
+bool HostLink::AnswersMuted() const {
+    const Faults::Mute mute = faults_.MuteMode();
+    return mute == Faults::Mute::All || mute == Faults::Mute::Answers;
 }
 
 void HostLink::Close() {

@@ -73,6 +73,7 @@ protected:
 
 private:
     void HandleLine(const std::string& line);
+    bool AnswersMuted() const;
     bool Pause(int ms);
 
     std::string name_;

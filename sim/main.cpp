@@ -6,6 +6,7 @@
 
 #include "options.h"
 #include "simulator.h"
+#include "strict.h"
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
@@ -37,5 +38,5 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "vemo-sim: %s\n", e.what());
         return 1;
     }
-    return 0;
+    return StrictRunFailed() ? kStrictExitStatus : 0;
 }

@@ -20,6 +20,7 @@ const char* kHelp =
     "  --state PATH         file that keeps the values stored with SAVE\n"
     "  --crlf               end device lines with CR LF instead of LF\n"
     "  --verbose            log every exchange on standard error\n"
+    "  --strict             a parameter value out of range ends the run (exit 3)\n"
     "Identity and parameters:\n"
     "  --fw N               firmware version x 100 (242)\n"
     "  --serial N           serial number (12345)\n"
@@ -57,6 +58,7 @@ const char* kHelp =
     "  --udp-address A      UDP bind address (default: --address)\n"
     "  --discovery-form F   text or field (text)\n"
     "  --discovery-name S   device name in the answer, sent as given (VEMO-<serial>)\n"
+    "  --discovery-reply R  sender, or broadcast on the adapter the request came in on (sender)\n"
     "Faults:\n"
     "  --fault \"COMMAND\"    run a control command at start (repeatable)\n"
     "  --help               this text\n";
@@ -131,6 +133,11 @@ std::map<std::string, Setter> ValueOptions() {
         {"--udp-address", [](Options& o, const std::string& v) { o.udpAddress = v; }},
         {"--discovery-form", [](Options& o, const std::string& v) { o.discoveryForm = v; }},
         {"--discovery-name", [](Options& o, const std::string& v) { o.discoveryName = v; }},
+        {"--discovery-reply", [](Options& o, const std::string& v) {
+             if (v != "sender" && v != "broadcast")
+                 throw std::runtime_error("--discovery-reply must be sender or broadcast");
+             o.discoveryBroadcast = v == "broadcast";
+         }},
         {"--fault", [](Options& o, const std::string& v) { o.faults.push_back(v); }},
     };
 }
@@ -140,6 +147,7 @@ std::map<std::string, std::function<void(Options&)>> FlagOptions() {
         {"--stdin-control", [](Options& o) { o.stdinControl = true; }},
         {"--crlf", [](Options& o) { o.crlf = true; }},
         {"--verbose", [](Options& o) { o.verbose = true; }},
+        {"--strict", [](Options& o) { o.strict = true; }},
         {"--start-bootloader", [](Options& o) { o.startBootloader = true; }},
         {"--flash-empty", [](Options& o) { o.flashEmpty = true; }},
         {"--usb-pace", [](Options& o) { o.usbPace = true; }},

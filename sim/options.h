@@ -15,6 +15,7 @@ struct Options {
     std::string stateFile;
     bool crlf = false;
     bool verbose = false;
+    bool strict = false;                  // a value out of range ends the run (exit 3)
 
     // Identity and parameters
     int firmware = 242;
@@ -54,6 +55,7 @@ struct Options {
     std::string udpAddress;               // empty: same as address
     std::string discoveryForm = "text";
     std::string discoveryName;            // empty: VEMO-<serial>
+    bool discoveryBroadcast = false;      // answer to 255.255.255.255 instead of the sender
 
     // Control commands run once at start (faults on demand)
     std::vector<std::string> faults;

@@ -18,8 +18,8 @@ Simulator::Simulator(const Options& options)
     if (options_.udpPort >= 0) {
         const std::string& address = options_.udpAddress.empty() ? options_.address : options_.udpAddress;
         discovery_ = std::make_unique<Discovery>(
-            address, options_.udpPort, options_.discoveryForm == "field", [this] { return DiscoveryIdentity(); },
-            [this] { return CurrentMode() == Mode::Application; });
+            address, options_.udpPort, options_.discoveryForm == "field", options_.discoveryBroadcast,
+            [this] { return DiscoveryIdentity(); }, [this] { return CurrentMode() == Mode::Application; });
     }
     if (!options_.controlSocket.empty() || options_.stdinControl)
         control_ = std::make_unique<ControlServer>(options_.controlSocket, options_.stdinControl,

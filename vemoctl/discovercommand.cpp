@@ -56,7 +56,9 @@ wxString ResultsJson(const std::vector<DiscoverResult>& results) {
 int Run(const GlobalOptions&, const wxCmdLineParser& parser) {
     Console::Progress progress;
     progress.Say(_("Searching the local networks..."));
-    const std::vector<DiscoverResult> results = DiscoverDevices(parser.Found("all") ? "" : kDeviceTypeName);
+    // Ctrl-C ends the search with what has answered so far.
+    const std::vector<DiscoverResult> results =
+        DiscoverDevices(parser.Found("all") ? "" : kDeviceTypeName, [] { return Console::StopRequested(); });
     progress.Clear();
     const bool json = parser.Found("json");
     if (json || !results.empty())

@@ -5,6 +5,7 @@
 
 #include "commands.h"
 #include "console.h"
+#include "firmwareupdate/firmwareimage.h"
 #include "firmwareupdate/hexmanager.h"
 #include "firmwareupdate/updatedevices.h"
 #include "firmwareupdate/updatetaskproc.h"
@@ -77,10 +78,17 @@ const USBDeviceInfo& ChooseDevice(const std::vector<USBDeviceInfo>& devices, con
 }
 
 int RunFlash(const GlobalOptions& options, const wxCmdLineParser& parser) {
+    LastRecord last(!options.verbose);
+    try {
+        // The file first: one that cannot succeed is refused before a device
+        // is even looked for, let alone switched into its bootloader.
+        CheckFirmwareFile(parser.GetParam(0));
+    } catch (const std::exception& e) {
+        throw wruntime_error(wruntime_error::FromWhat(e) + last.Cause());
+    }
     const std::vector<USBDeviceInfo> devices = FindUpdateDevices();
     const USBDeviceInfo& device = ChooseDevice(devices, parser);
     UpdateTaskProc task(parser.GetParam(0), device);
-    LastRecord last(!options.verbose);
     try {
         RunTaskWithProgress(task, _("Updating Firmware"));
     } catch (const std::exception& e) {

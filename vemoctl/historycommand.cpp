@@ -16,10 +16,14 @@ void DescribeHistory(wxCmdLineParser& parser) {
     parser.AddSwitch("", "json", _("one JSON array of the entries"));
 }
 
+// A result that was accepted but not stored says why, on its own line.
 wxString EntryLine(const Lab::QcEntry& entry) {
-    return wxString::Format("%s  %-12s %-12s SN %ld  %s  %s\n", entry.time, Lab::KindText(entry),
-                            entry.accepted ? _("accepted") : _("not accepted"), entry.serial,
-                            wxString::FromUTF8(entry.detector), Lab::ResultText(entry));
+    wxString line = wxString::Format("%s  %-12s %-12s SN %ld  %s  %s\n", entry.time, Lab::KindText(entry),
+                                     entry.accepted ? _("accepted") : _("not accepted"), entry.serial,
+                                     wxString::FromUTF8(entry.detector), Lab::ResultText(entry));
+    if (!entry.reason.empty())
+        line += "    " + wxString::FromUTF8(entry.reason).BeforeFirst('\n') + "\n";
+    return line;
 }
 
 int RunHistory(const GlobalOptions&, const wxCmdLineParser& parser) {

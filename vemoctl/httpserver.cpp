@@ -1,6 +1,8 @@
 #include "httpserver.h"
 
 #include <arpa/inet.h>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <microhttpd.h>
 #include <netinet/in.h>
@@ -51,6 +53,12 @@ SocketAddress ParseListen(const std::string& listen) {
     return address;
 }
 
+using Clock = ConnectionPolicy::Clock;
+
+// How long the server's thread waits for the network before it looks at
+// the connections' times again.
+constexpr int kPollMs = 100;
+
 MHD_Result Queue(MHD_Connection* connection, const HttpServer::Reply& reply) {
     MHD_Response* response = MHD_create_response_from_buffer(reply.body.size(), const_cast<char*>(reply.body.data()),
                                                              MHD_RESPMEM_MUST_COPY);
@@ -60,48 +68,103 @@ MHD_Result Queue(MHD_Connection* connection, const HttpServer::Reply& reply) {
         MHD_add_response_header(response, MHD_HTTP_HEADER_CONTENT_TYPE, reply.contentType.c_str());
     MHD_add_response_header(response, MHD_HTTP_HEADER_CACHE_CONTROL, "no-store");
     MHD_add_response_header(response, "X-Content-Type-Options", "nosniff");
+    if (reply.status == MHD_HTTP_METHOD_NOT_ALLOWED)
+        MHD_add_response_header(response, MHD_HTTP_HEADER_ALLOW, "GET, HEAD");
     const MHD_Result result = MHD_queue_response(connection, static_cast<unsigned>(reply.status), response);
     MHD_destroy_response(response);
     return result;
 }
 
+int SocketOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
+    return info ? info->connect_fd : -1;
+}
+
+bool AnnouncesBody(MHD_Connection* connection) {
+    const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
+    return (length && std::strcmp(length, "0") != 0) ||
+           MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_TRANSFER_ENCODING);
+}
+
 MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, const char* method, const char*,
-                  const char*, size_t* uploadSize, void** state) {
-    // The first call comes with the headers only; answering then refuses any
-    // body without reading it.
+                  const char*, size_t*, void** state) {
+    auto* server = static_cast<HttpServer*>(context);
+    const auto plain = [](int status, const char* text) {
+        return HttpServer::Reply{status, "text/plain; charset=utf-8", text};
+    };
+    // The first call comes with the headers only. Refusals are answered
+    // there: the library takes no answer while a body comes in, and a body
+    // is never read.
     if (*state == nullptr) {
         static int seen;
         *state = &seen;
-        if (*uploadSize == 0 && (std::strcmp(method, "GET") == 0 || std::strcmp(method, "HEAD") == 0))
-            return MHD_YES;
+        server->Connections().RequestReceived(SocketOf(connection));
+        if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0)
+            return Queue(connection, plain(405, "Method Not Allowed\n"));
+        if (AnnouncesBody(connection))
+            return Queue(connection, plain(413, "Content Too Large\n"));
+        return MHD_YES;
     }
-    if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0)
-        return Queue(connection, HttpServer::Reply{405, "text/plain; charset=utf-8", "Method Not Allowed\n"});
-    if (*uploadSize != 0)
-        return Queue(connection, HttpServer::Reply{413, "text/plain; charset=utf-8", "Payload Too Large\n"});
-    const auto* server = static_cast<const HttpServer*>(context);
     return Queue(connection, server->GetHandler()(url));
+}
+
+void OnConnection(void* context, MHD_Connection* connection, void** socketState,
+                  MHD_ConnectionNotificationCode what) {
+    ConnectionPolicy& connections = static_cast<HttpServer*>(context)->Connections();
+    // The socket is remembered: it is still open when its close is reported.
+    if (what == MHD_CONNECTION_NOTIFY_STARTED) {
+        const int socket = SocketOf(connection);
+        *socketState = reinterpret_cast<void*>(static_cast<intptr_t>(socket));
+        connections.Opened(socket, Clock::now());
+    } else {
+        connections.Closed(static_cast<int>(reinterpret_cast<intptr_t>(*socketState)));
+    }
+}
+
+void OnAnswered(void* context, MHD_Connection* connection, void**, MHD_RequestTerminationCode) {
+    static_cast<HttpServer*>(context)->Connections().Answered(SocketOf(connection), Clock::now());
 }
 
 }  // namespace
 
 HttpServer::HttpServer(const std::string& listen, Handler handler, const Limits& limits)
-    : handler_(std::move(handler)) {
+    : handler_(std::move(handler)), connections_(limits.connections) {
     const SocketAddress address = ParseListen(listen);
-    unsigned flags = MHD_USE_INTERNAL_POLLING_THREAD | MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
+    // No thread of the library's own: this one runs it and closes, between
+    // its rounds, the connections that the policy names.
+    unsigned flags = MHD_USE_EPOLL | MHD_USE_ERROR_LOG;
     if (address.family == AF_INET6)
         flags |= MHD_USE_IPv6;
+    // One more than the limit, so that a waiting client is taken in and the
+    // policy can make room for it.
+    const unsigned accepted = static_cast<unsigned>(limits.connections.connections) + 1;
+    const auto idle = std::chrono::ceil<std::chrono::seconds>(limits.connections.idle).count();
     daemon_ = MHD_start_daemon(flags, 0, nullptr, nullptr, &Answer, this, MHD_OPTION_SOCK_ADDR, &address.storage,
-                               MHD_OPTION_CONNECTION_LIMIT, limits.connections, MHD_OPTION_CONNECTION_TIMEOUT,
-                               limits.idleSeconds, MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes,
-                               MHD_OPTION_END);
+                               MHD_OPTION_CONNECTION_LIMIT, accepted, MHD_OPTION_CONNECTION_TIMEOUT,
+                               static_cast<unsigned>(idle), MHD_OPTION_CONNECTION_MEMORY_LIMIT, limits.requestBytes,
+                               MHD_OPTION_NOTIFY_CONNECTION, &OnConnection, this, MHD_OPTION_NOTIFY_COMPLETED,
+                               &OnAnswered, this, MHD_OPTION_END);
     if (!daemon_)
         throw wruntime_error(wxString::Format(_("Cannot listen on %s."), wxString::FromUTF8(listen)));
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     port_ = info ? info->port : 0;
+    thread_ = std::thread([this] { Run(); });
 }
 
 HttpServer::~HttpServer() {
+    stop_ = true;
+    if (thread_.joinable())
+        thread_.join();
     if (daemon_)
         MHD_stop_daemon(daemon_);
+}
+
+void HttpServer::Run() {
+    while (!stop_) {
+        if (MHD_run_wait(daemon_, kPollMs) != MHD_YES)
+            std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));  // never a busy loop
+        // The library sees the shut socket in its next round and closes it.
+        for (int socket : connections_.ToClose(Clock::now()))
+            shutdown(socket, SHUT_RDWR);
+    }
 }

@@ -1,14 +1,22 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
+
+#include "monitor/connectionpolicy.h"
 
 struct MHD_Daemon;
 
 // A small read-only HTTP server for the monitoring endpoint, on
-// libmicrohttpd: one polling thread of its own, GET and HEAD only, a bounded
-// request size, a connection limit and an idle time-out, so that slow or
-// hostile clients cost a socket each and never the device's thread.
+// libmicrohttpd driven by a thread of its own: GET and HEAD only, a bounded
+// request size, and connections closed by ConnectionPolicy (a request not
+// whole within a few seconds of the accept, whatever trickles in; idle or
+// slow ones first when a new client waits), so that slow or hostile clients
+// cost a socket each for a while and never the device's thread or another
+// client's turn.
 class HttpServer {
 public:
     struct Reply {
@@ -16,12 +24,11 @@ public:
         std::string contentType;
         std::string body;
     };
-    // Called on the server's thread for every GET; must not block.
+    // Called on the server's thread for every GET and HEAD; must not block.
     using Handler = std::function<Reply(const std::string& path)>;
 
     struct Limits {
-        unsigned connections = 256;
-        unsigned idleSeconds = 10;
+        ConnectionPolicy::Limits connections;
         size_t requestBytes = 16 * 1024;  // the request line and headers
     };
 
@@ -36,11 +43,17 @@ public:
     // The port bound (useful with port 0).
     unsigned short Port() const { return port_; }
 
-    // For libmicrohttpd's callback.
+    // For libmicrohttpd's callbacks, on the server's thread.
     const Handler& GetHandler() const { return handler_; }
+    ConnectionPolicy& Connections() { return connections_; }
 
 private:
+    void Run();
+
     Handler handler_;
+    ConnectionPolicy connections_;
     MHD_Daemon* daemon_ = nullptr;
     unsigned short port_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };

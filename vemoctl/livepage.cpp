@@ -54,8 +54,9 @@ function show(s) {
   document.getElementById("device").textContent = s.device
     ? "SN " + s.device.serial + " \u00b7 firmware " + s.device.firmware + " \u00b7 " + s.device.detector : "\u00a0";
   const status = document.getElementById("status");
-  status.className = !s.connected ? "off" : (s.flags.length ? "bad" : "");
-  status.textContent = !s.connected ? "Device not connected" :
+  const known = s.connected && s.status !== null;
+  status.className = !known ? "off" : (s.flags.length ? "bad" : "");
+  status.textContent = !s.connected ? "Device not connected" : !known ? "Connected, waiting for live data\u2026" :
     (s.flags.length ? "Device status: " + s.flags.join(", ").replace(/_/g, " ") : "Device status: OK");
 }
 async function refresh() {

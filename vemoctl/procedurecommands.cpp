@@ -10,13 +10,18 @@
 #include "devicelink.h"
 #include "device/vemo/detectorkind.h"
 #include "device/vemo/systemparameters.h"
+#include <wx/fileconf.h>
+
 #include "procedures/applyresult.h"
-#include "procedures/qcrecord.h"
-#include "util/exceptiontext.h"
 #include "procedures/backgroundmeasurement.h"
+#include "procedures/calibrationsettings.h"
 #include "procedures/energycalibration.h"
 #include "procedures/liveprocedure.h"
+#include "procedures/qcrecord.h"
 #include "procedures/sessioncalibrationdevice.h"
+#include "util/exceptiontext.h"
+#include "util/platformpaths.h"
+#include "util/programnames.h"
 #include "util/wruntimeerror.h"
 
 namespace {
@@ -24,21 +29,23 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // After Ctrl-C the procedure stops at the next record; a device that sends
-// none any more must not hold the tool: the procedure's end then follows
-// without it (the calibration's handler restores as it goes).
+// none any more must not hold the tool: giveUp then ends the procedure
+// without it (the calibration restores and says what it restored).
 constexpr std::chrono::seconds kStopGrace{2};
 
 // Ticks the session on the main window's cadence while the procedure runs.
 // Records that queued up while the tool was held up are taken at once, each
 // fed on its own, so that a busy machine never drops the device's records.
-void RunProcedure(DeviceSession& session, const std::function<bool()>& running) {
+void RunProcedure(DeviceSession& session, const std::function<bool()>& running, const std::function<void()>& giveUp) {
     Clock::time_point next = Clock::now();
-    Clock::time_point giveUp = Clock::time_point::max();
+    Clock::time_point giveUpAt = Clock::time_point::max();
     while (running()) {
-        if (Console::StopRequested() && giveUp == Clock::time_point::max())
-            giveUp = Clock::now() + kStopGrace;
-        if (Clock::now() >= giveUp)
+        if (Console::StopRequested() && giveUpAt == Clock::time_point::max())
+            giveUpAt = Clock::now() + kStopGrace;
+        if (Clock::now() >= giveUpAt) {
+            giveUp();
             return;
+        }
         while (session.Tick().status && running()) {
         }
         next += std::chrono::milliseconds(DeviceSession::kTickMs);
@@ -97,13 +104,21 @@ void Record(Body record) {
 }
 
 void OnBackgroundCompleted(DeviceSession& session, const BackgroundResult& result, bool accepted) {
-    if (accepted) {
-        StoreBackground(session, result);
-        Console::Out(_("The background was stored in the device.") + "\n");
-    } else {
+    if (!accepted) {
         Console::Out(_("Nothing was written to the device (--accept stores the background).") + "\n");
+        Record([&] { RecordBackground(session, result, false); });
+        return;
     }
-    Record([&] { RecordBackground(session, result, accepted); });
+    try {
+        StoreBackground(session, result);
+    } catch (...) {
+        // Recorded as not stored, with the reason, then told as the failure it is.
+        const wxString reason = CurrentExceptionText("%s");
+        Record([&] { RecordBackground(session, result, true, reason); });
+        throw;
+    }
+    Console::Out(_("The background was stored in the device.") + "\n");
+    Record([&] { RecordBackground(session, result, true); });
 }
 
 int RunBackground(const GlobalOptions& options, const wxCmdLineParser& parser) {
@@ -113,7 +128,9 @@ int RunBackground(const GlobalOptions& options, const wxCmdLineParser& parser) {
     BackgroundMeasHandler handler(line);
     {
         const LiveFeed feed(session, handler);
-        RunProcedure(session, [&handler] { return handler.GetState() == BackgroundMeasHandler::State::Counting; });
+        // Nothing to put back: the measurement only counts.
+        RunProcedure(
+            session, [&handler] { return handler.GetState() == BackgroundMeasHandler::State::Counting; }, [] {});
     }
     if (handler.GetState() != BackgroundMeasHandler::State::Complete)
         throw wruntime_error(_("The background measurement was aborted; nothing was written to the device."));
@@ -135,21 +152,18 @@ public:
         result_ = result;
         Console::Out(wxString::Format(_("Complete. Optimum HV found at %1.1lfV."), result.optimum) + "\n");
     }
-    void End(CalibrationEnd why, const wxString& text) override {
-        why_ = why;
-        text_ = CalibrationEndText(why, text);
+    void Restored(const RestoreReport& restore) override { restore_ = restore; }
+    void End(CalibrationEnd why, const wxString& detail) override {
+        text_ = CalibrationEndText(why, detail, restore_);
     }
 
     const CalibrationResult& Result() const { return result_; }
-    wxString EndText() const {
-        return why_ == CalibrationEnd::Aborted
-                   ? _("The energy calibration was aborted; energy window and detector voltage are restored.")
-                   : text_;
-    }
+    // Why the scan ended and what was restored; empty while it has not ended.
+    const wxString& EndText() const { return text_; }
 
 private:
     CalibrationResult result_;
-    CalibrationEnd why_ = CalibrationEnd::Aborted;
+    RestoreReport restore_;
     wxString text_;
 };
 
@@ -157,21 +171,59 @@ wxString CalibrateSummary() {
     return _("find the detector voltage for a calibration isotope's photo peak");
 }
 
+// A step counts for whole seconds; more than a minute per step would keep a
+// scan of a hundred steps going for hours.
+constexpr FieldLimit kCountTimeLimit = FixedLimit(1, 60);
+
 void DescribeCalibrate(wxCmdLineParser& parser) {
-    parser.AddOption("", "energy", _("the isotope's photo peak in keV, e.g. 662 (Cs137) or 511 (F18)"),
-                     wxCMD_LINE_VAL_STRING, wxCMD_LINE_OPTION_MANDATORY);
+    parser.AddOption("", "energy",
+                     _("the isotope's photo peak in keV, e.g. 662 (Cs137) or 511 (F18); default: the energy last "
+                       "confirmed in the program"),
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddOption("", "isotope", _("the calibration isotope by name: Cs137 or F18 (instead of --energy)"),
+                     wxCMD_LINE_VAL_STRING);
+    parser.AddOption("", "count-time",
+                     _("seconds counted per voltage step; default: the program's setting (2 s unless changed)"),
+                     wxCMD_LINE_VAL_STRING);
     DescribeAccept(parser, _("apply the optimum as the detector voltage and store it in the device"));
 }
 
-int CalibrationEnergy(const wxCmdLineParser& parser) {
+// A number option checked as the dialog checks its field.
+int CheckedNumber(const wxCmdLineParser& parser, const char* option, const FieldLimit& limit, const wxString& label) {
     wxString text;
-    parser.Found("energy", &text);
-    const wxString problem = CheckFieldValue(kCalibrationEnergyLimit, 0, text);
+    parser.Found(option, &text);
+    const wxString problem = CheckFieldValue(limit, 0, text);
     if (!problem.empty())
-        throw UsageError(_("Energy [keV]:") + " " + problem);
-    long energy = 0;
-    text.ToLong(&energy);
-    return static_cast<int>(energy);
+        throw UsageError(label + " " + problem);
+    long value = 0;
+    text.ToLong(&value);
+    return static_cast<int>(value);
+}
+
+int IsotopeEnergy(const wxString& name) {
+    for (const CalibrationIsotope& isotope : CalibrationIsotopes())
+        if (name.CmpNoCase(isotope.name) == 0)
+            return isotope.energy;
+    throw UsageError(wxString::Format(_("Unknown isotope %s: --isotope takes Cs137 or F18."), name));
+}
+
+// The settings the program's window would take (the user settings store),
+// with the command line's overrides. The tool only reads the store.
+CalibrationDefaults CalibrationChoice(const wxCmdLineParser& parser) {
+    const wxFileConfig store(kAppName, kVendorName, PlatformPaths::UserSettingsFile(kAppName), wxString(),
+                             wxCONFIG_USE_LOCAL_FILE);
+    CalibrationDefaults choice = ReadCalibrationDefaults(&store);
+    wxString isotope;
+    const bool byName = parser.Found("isotope", &isotope);
+    if (byName && parser.Found("energy"))
+        throw UsageError(_("Give either --energy or --isotope, not both."));
+    if (byName)
+        choice.energy = IsotopeEnergy(isotope);
+    if (parser.Found("energy"))
+        choice.energy = CheckedNumber(parser, "energy", kCalibrationEnergyLimit, _("Energy [keV]:"));
+    if (parser.Found("count-time"))
+        choice.countTime = CheckedNumber(parser, "count-time", kCountTimeLimit, "--count-time:");
+    return choice;
 }
 
 // The device must be able to scan: a head with a photo peak, a voltage high
@@ -196,24 +248,38 @@ void OnCalibrationCompleted(DeviceSession& session, const CalibrationResult& res
     Record([&] { RecordCalibration(session, result, accepted); });
 }
 
+// Scans until the handler has ended. When the device goes (the session drops
+// it), the error is told together with what the scan could not put back.
+void RunScan(DeviceSession& session, EnergyCalHandler& handler, const CalibrationLine& line) {
+    const LiveFeed feed(session, handler);
+    try {
+        RunProcedure(
+            session,
+            [&handler] {
+                return handler.GetState() == EnergyCalHandler::State::Settling ||
+                       handler.GetState() == EnergyCalHandler::State::Counting;
+            },
+            [&handler] { handler.Abort(); });
+    } catch (...) {
+        if (line.EndText().empty())
+            throw;
+        throw wruntime_error(CurrentExceptionText("%s") + "\n\n" + line.EndText());
+    }
+}
+
 int RunCalibrate(const GlobalOptions& options, const wxCmdLineParser& parser) {
-    const int energy = CalibrationEnergy(parser);
+    const CalibrationDefaults choice = CalibrationChoice(parser);
     DeviceSession session;
     OpenSession(session, options.Settings());
-    const EnergyCalSettings settings = EnergyCalSettings::Around(CalibrationVoltage(session), energy, 2);
+    const EnergyCalSettings settings =
+        EnergyCalSettings::Around(CalibrationVoltage(session), choice.energy, choice.countTime);
     SessionCalibrationDevice device(session);
     CalibrationLine line;
     CalibrationResult result;
     bool complete = false;
     {
         EnergyCalHandler handler(settings, device, line);
-        {
-            const LiveFeed feed(session, handler);
-            RunProcedure(session, [&handler] {
-                return handler.GetState() == EnergyCalHandler::State::Settling ||
-                       handler.GetState() == EnergyCalHandler::State::Counting;
-            });
-        }
+        RunScan(session, handler, line);
         complete = handler.GetState() == EnergyCalHandler::State::Complete;
         if (complete)
             result = line.Result();

@@ -32,7 +32,9 @@ void ECalProgressDlg::Complete(const CalibrationResult& result) {
     ending_.ShowComplete();
 }
 
-void ECalProgressDlg::End(CalibrationEnd why, const wxString& text) {
-    endText_ = CalibrationEndText(why, text);
+void ECalProgressDlg::End(CalibrationEnd why, const wxString& detail) {
+    // The user pressed Abort and everything is back as it was: nothing to tell.
+    if (why != CalibrationEnd::Aborted || !restore_.Complete())
+        endText_ = CalibrationEndText(why, detail, restore_);
     ending_.EndCancelled();
 }

@@ -15,15 +15,18 @@ public:
     void SetProgress(int percent) override;
     void AddPoint(const ScanPoint& point) override;
     void Complete(const CalibrationResult& result) override;
-    void End(CalibrationEnd why, const wxString& text) override;
+    void Restored(const RestoreReport& restore) override { restore_ = restore; }
+    void End(CalibrationEnd why, const wxString& detail) override;
 
     // After wxID_OK: the result the user accepted.
     const CalibrationResult& Result() const { return result_; }
-    // After wxID_CANCEL: what the user must be told, empty when nothing.
+    // After wxID_CANCEL: what the user must be told (why the scan ended and
+    // what was restored); empty after an abort that put everything back.
     const wxString& EndText() const { return endText_; }
 
 private:
     ProgressEnding ending_;
     CalibrationResult result_;
+    RestoreReport restore_;
     wxString endText_;
 };

@@ -6,6 +6,7 @@
 
 #include "dialogs/backgroundtaskdlg.h"
 #include "dialogs/discoverusbresultsdlg.h"
+#include "firmwareupdate/firmwareimage.h"
 #include "firmwareupdate/updatedevices.h"
 #include "firmwareupdate/updatetaskproc.h"
 #include "mainframe/mainframe.h"
@@ -45,6 +46,9 @@ bool MainFrame::UpdateFirmware() {
                        wxFD_OPEN | wxFD_FILE_MUST_EXIST, wxDefaultPosition, wxDefaultSize, "filedlg");
     if (files.ShowModal() != wxID_OK)
         return false;
+    // A file that cannot succeed is refused here, with the update's own
+    // message, before the device is switched into its bootloader.
+    CheckFirmwareFile(files.GetPath());
     UpdateTaskProc task(files.GetPath(), devices[static_cast<size_t>(selection.GetSelection())]);
     return RunBackgroundTask(this, task, _("Updating Firmware"));
 }

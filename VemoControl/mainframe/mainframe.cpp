@@ -235,7 +235,9 @@ void MainFrame::OnIdle(wxIdleEvent& event) {
         Close();
         return;
     }
-    if (initialised_)
+    // A box still open (say, why the firmware command refused a file) runs
+    // its own loop with idle events: the search waits until it is closed.
+    if (initialised_ || modals_.IsModalOpen())
         return;
     initialised_ = true;
     UpdateWindowUI();

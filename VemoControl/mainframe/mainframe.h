@@ -123,6 +123,7 @@ private:
 
     void BindReportCommands();
     wxString ChooseReportPdf();
+    void SaveReportPdf(std::unique_ptr<Report::Document> report, const wxString& path);
     void OnPrint(wxCommandEvent& event);
     void OnPrintPreview(wxCommandEvent& event);
     void OnSaveReportPdf(wxCommandEvent& event);

@@ -12,6 +12,7 @@
 
 #include "mainframe/bitmappanel.h"
 #include "mainframe/chartcolours.h"
+#include "mainframe/mainmenus.h"
 
 namespace {
 
@@ -40,39 +41,19 @@ MainFrameGUI::MainFrameGUI(const wxString& title)
 }
 
 void MainFrameGUI::CreateMenus() {
-    auto* file = new wxMenu;
-    file->Append(wxID_OPEN, _("Load Parameters..."));
-    file->Append(wxID_SAVEAS, _("Save Parameters..."));
-    file->AppendSeparator();
-    file->Append(ID_COMM_SETUP, _("Communication Setup..."));
-    file->Append(ID_SYSTEM_PARAMETERS, _("System Parameters..."));
-    file->AppendSeparator();
-    file->Append(wxID_PRINT, WithAccel(_("&Print..."), wxT("Ctrl+P")),
-                 _("Print the current configuration"));
-    file->Append(wxID_PREVIEW, _("Print Pre&view..."), _("Show the configuration report as it will be printed"));
-    file->Append(ID_SAVE_PDF, _("Save as P&DF..."), _("Save the configuration report as a PDF file"));
-    file->Append(wxID_PRINT_SETUP, _("Page &Setup..."), _("Adjust paper format and page margins"));
-    file->AppendSeparator();
-    file->Append(wxID_EXIT, WithAccel(_("&Quit"), wxT("Alt-F4")), _("Exit this program"));
-
-    auto* tools = new wxMenu;
-    tools->Append(ID_ENERGY_CALIBRATION, _("Energy Calibration..."));
-    tools->Append(ID_BACKGROUND_MEASUREMENT, _("Background Measurement..."));
-    tools->AppendSeparator();
-    tools->Append(ID_UPDATE_FIRMWARE, _("Update Firmware..."));
-    tools->Append(ID_SHOW_LOG_FILES, _("Show Log files"));
-    AppendLabCommands(tools);
-    tools->AppendSeparator();
-    tools->Append(ID_CHANGE_LANGUAGE, _("Change Language..."));
-
-    auto* help = new wxMenu;
-    help->Append(wxID_ABOUT, _("&About..."), _("Show about dialog"));
-    help->Append(wxID_HELP, _("Help Contents..."));
-
     auto* bar = new wxMenuBar;
-    bar->Append(file, _("&File"));
-    bar->Append(tools, _("Tools"));
-    bar->Append(help, _("&Help"));
+    for (const MainMenu& rows : MainMenus()) {
+        auto* menu = new wxMenu;
+        for (const MainMenuItem& row : rows.items) {
+            if (row.id == wxID_SEPARATOR) {
+                menu->AppendSeparator();
+                continue;
+            }
+            const wxString help = *row.help ? wxGetTranslation(row.help) : wxString();
+            menu->Append(row.id, WithAccel(wxGetTranslation(row.label), row.shortcut), help, row.kind);
+        }
+        bar->Append(menu, wxGetTranslation(rows.title));
+    }
     SetMenuBar(bar);
 }
 
@@ -148,15 +129,6 @@ wxPanel* MainFrameGUI::CreateRatePanel() {
     sizer->Add(status, 0, wxEXPAND | wxBOTTOM, 6);
     ratePanel_->SetSizer(sizer);
     return ratePanel_;
-}
-
-void MainFrameGUI::AppendLabCommands(wxMenu* tools) {
-    tools->AppendSeparator();
-    tools->Append(ID_RECORD_START, _("Record Live Data..."));
-    tools->Append(ID_RECORD_STOP, _("Stop Recording"));
-    tools->Append(ID_RATE_ALARMS, _("Rate Alarms..."));
-    tools->AppendCheckItem(ID_SHOW_STATISTICS, _("Show Counting Statistics"));
-    tools->Append(ID_QC_HISTORY, _("QC History..."));
 }
 
 wxSizer* MainFrameGUI::CreateRateColumn(int channel) {

@@ -81,7 +81,6 @@ private:
     wxPanel* CreateDisconnectedPanel();
     wxPanel* CreateParamPanel();
     wxPanel* CreateRatePanel();
-    void AppendLabCommands(wxMenu* tools);
     wxSizer* CreateRateColumn(int channel);
     wxPanel* CreateChartPanel();
 };

@@ -10,19 +10,13 @@
 #include "dialogs/energycaldlg.h"
 #include "mainframe/mainframe.h"
 #include "procedures/applyresult.h"
+#include "procedures/calibrationsettings.h"
 #include "procedures/qcrecord.h"
 #include "procedures/liveprocedure.h"
 #include "procedures/sessioncalibrationdevice.h"
 #include "device/vemo/systemparameters.h"
-
-namespace {
-
-constexpr const wchar_t* kEnergyKey = L"/LastUsed/EnergyCalibration/Energy";
-constexpr const wchar_t* kCountTimeKey = L"LastUsed/EnergyCalibration/CountTime";
-constexpr int kDefaultEnergy = 662;
-constexpr int kDefaultCountTime = 2;
-
-}  // namespace
+#include "util/exceptiontext.h"
+#include "util/wruntimeerror.h"
 
 void MainFrame::BindProcedureCommands() {
     Bind(wxEVT_MENU, &MainFrame::OnBackgroundMeasurement, this, ID_BACKGROUND_MEASUREMENT);
@@ -54,35 +48,41 @@ void MainFrame::OnBackgroundMeasurement(wxCommandEvent&) {
 void MainFrame::OnBackgroundCompleted(const BackgroundResult& result, bool accepted) {
     if (!session_.IsConnected())
         return;
+    wxString notStored;
     if (accepted) {
         try {
             StoreBackground(session_, result);
         } catch (...) {
-            UpdateParamsDisplay(session_.ChannelParameters());
-            throw;
+            notStored = CurrentExceptionText("%s");
         }
         UpdateParamsDisplay(session_.ChannelParameters());
     }
     // After the device has what the user accepted: a history that cannot be
-    // written is reported, but it does not undo the user's choice.
-    RecordBackground(session_, result, accepted);
+    // written is reported, but it does not undo the user's choice. A result
+    // that could not be stored is recorded too, with the reason.
+    if (notStored.empty()) {
+        RecordBackground(session_, result, accepted);
+        return;
+    }
+    try {
+        RecordBackground(session_, result, accepted, notStored);
+    } catch (...) {
+        notStored += "\n\n" + CurrentExceptionText("%s");
+    }
+    throw wruntime_error(notStored);
 }
 
 // The isotope's energy, remembered for the next calibration, and the count
 // time per step; false when the user cancels.
 bool MainFrame::AskCalibrationEnergy(int& energy, int& countTime) {
     wxConfigBase* config = wxConfigBase::Get(false);
-    EnergyCalDlg dialog(this, config ? static_cast<int>(config->ReadLong(kEnergyKey, kDefaultEnergy))
-                                     : kDefaultEnergy);
+    const CalibrationDefaults defaults = ReadCalibrationDefaults(config);
+    EnergyCalDlg dialog(this, defaults.energy);
     if (dialog.ShowModal() != wxID_OK)
         return false;
     energy = dialog.Energy();
-    countTime = kDefaultCountTime;
-    if (config) {
-        config->Write(kEnergyKey, energy);
-        // Hand-edited settings: a step must count for at least a second.
-        countTime = std::max(1, static_cast<int>(config->ReadLong(kCountTimeKey, kDefaultCountTime)));
-    }
+    countTime = defaults.countTime;
+    WriteCalibrationEnergy(config, energy);
     return true;
 }
 

@@ -39,9 +39,11 @@ std::unique_ptr<Report::Document> MainFrame::BuildReport() const {
 }
 
 void MainFrame::SaveReportPdf(const wxString& path) {
-    std::unique_ptr<Report::Document> report = BuildReport();
-    if (!report)
-        return;
+    if (std::unique_ptr<Report::Document> report = BuildReport())
+        SaveReportPdf(std::move(report), path);
+}
+
+void MainFrame::SaveReportPdf(std::unique_ptr<Report::Document> report, const wxString& path) {
     const Vemo::Box& device = *session_.Device();
     const PdfMetadata metadata{report->Title(), device.GetSystemParameters()->description,
                                wxString::Format(wxT("Vemo, SN %d"), static_cast<int>(device.GetSerialNumber()))};
@@ -78,11 +80,14 @@ void MainFrame::OnPrintPreview(wxCommandEvent&) {
 }
 
 void MainFrame::OnSaveReportPdf(wxCommandEvent&) {
-    if (!session_.IsConnected())
+    std::unique_ptr<Report::Document> report = BuildReport();
+    if (!report)
         return;
+    // A report that cannot be laid out fails before a file name is asked for.
+    CheckReportFits(*report);
     const wxString path = ChooseReportPdf();
     if (!path.empty())
-        SaveReportPdf(path);
+        SaveReportPdf(std::move(report), path);
 }
 
 void MainFrame::OnPageSetup(wxCommandEvent&) {

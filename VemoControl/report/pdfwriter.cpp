@@ -3,6 +3,7 @@
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <string>
 #include <wx/dcgraph.h>
@@ -32,9 +33,18 @@ struct SurfaceDeleter {
 struct ContextDeleter {
     void operator()(cairo_t* context) const { cairo_destroy(context); }
 };
+using Surface = std::unique_ptr<cairo_surface_t, SurfaceDeleter>;
 
 int MmToPixels(int mm) {
     return static_cast<int>(std::lround(mm * kPdfPpi / kMmPerInch));
+}
+
+// A PDF document of pages the paper's size; its bytes go to `bytes`, or
+// nowhere when only the layout is wanted.
+Surface PdfSurface(const wxSize& paperMm, std::string* bytes) {
+    const double pointsPerMm = 72.0 / kMmPerInch;
+    return Surface(cairo_pdf_surface_create_for_stream(bytes ? AppendToString : nullptr, bytes,
+                                                       paperMm.x * pointsPerMm, paperMm.y * pointsPerMm));
 }
 
 void SetMetadata(cairo_surface_t* surface, const PdfMetadata& metadata) {
@@ -45,28 +55,42 @@ void SetMetadata(cairo_surface_t* surface, const PdfMetadata& metadata) {
     cairo_pdf_surface_set_metadata(surface, CAIRO_PDF_METADATA_CREATOR, creator.utf8_str());
 }
 
-void SetUpPrintout(Report::Printout& printout, wxDC& dc, const wxSize& paperMm) {
-    const int width = MmToPixels(paperMm.x), height = MmToPixels(paperMm.y);
-    printout.SetDC(&dc);
-    printout.SetPPIScreen(kPdfPpi, kPdfPpi);
-    printout.SetPPIPrinter(kPdfPpi, kPdfPpi);
-    printout.SetPageSizePixels(width, height);
-    printout.SetPageSizeMM(paperMm.x, paperMm.y);
-    printout.SetPaperRectPixels(wxRect(0, 0, width, height));
+// The printout's device for as long as it lives, as a printer would set it up.
+class PrintoutDevice {
+public:
+    PrintoutDevice(Report::Printout& printout, wxDC& dc, const wxSize& paperMm) : printout_(printout) {
+        const int width = MmToPixels(paperMm.x), height = MmToPixels(paperMm.y);
+        printout.SetDC(&dc);
+        printout.SetPPIScreen(kPdfPpi, kPdfPpi);
+        printout.SetPPIPrinter(kPdfPpi, kPdfPpi);
+        printout.SetPageSizePixels(width, height);
+        printout.SetPageSizeMM(paperMm.x, paperMm.y);
+        printout.SetPaperRectPixels(wxRect(0, 0, width, height));
+    }
+    ~PrintoutDevice() { printout_.SetDC(nullptr); }
+
+private:
+    Report::Printout& printout_;
+};
+
+// Lays the printout out on the surface, then lets `draw` make its pages;
+// throws the layout's failure instead.
+void LayOut(Report::Printout& printout, cairo_surface_t* surface, const wxSize& paperMm,
+            const std::function<void(cairo_t*, wxGraphicsContext*)>& draw) {
+    std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface));
+    cairo_scale(context.get(), 72.0 / kPdfPpi, 72.0 / kPdfPpi);
+    wxGraphicsContext* graphics =
+        wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(context.get());
+    wxGCDC dc(graphics);
+    PrintoutDevice device(printout, dc, paperMm);
+    printout.OnPreparePrinting();
+    printout.RethrowFailure();
+    if (printout.PageCount() > 0)
+        draw(context.get(), graphics);
 }
 
 // Every page, each closed with cairo's page break.
-void DrawPages(Report::Printout& printout, cairo_t* context, const wxSize& paperMm) {
-    cairo_scale(context, 72.0 / kPdfPpi, 72.0 / kPdfPpi);
-    wxGraphicsContext* graphics = wxGraphicsRenderer::GetCairoRenderer()->CreateContextFromNativeContext(context);
-    wxGCDC dc(graphics);
-    SetUpPrintout(printout, dc, paperMm);
-    printout.OnPreparePrinting();
-    if (printout.PageCount() == 0) {
-        printout.SetDC(nullptr);
-        printout.RethrowFailure();
-        return;
-    }
+void DrawPages(Report::Printout& printout, cairo_t* context, wxGraphicsContext* graphics) {
     printout.OnBeginPrinting();
     const int pages = static_cast<int>(printout.PageCount());
     if (printout.OnBeginDocument(1, pages)) {
@@ -78,7 +102,10 @@ void DrawPages(Report::Printout& printout, cairo_t* context, const wxSize& paper
         printout.OnEndDocument();
     }
     printout.OnEndPrinting();
-    printout.SetDC(nullptr);
+}
+
+wruntime_error PdfNotWritten(const wxString& path, const wxString& reason) {
+    return wruntime_error(wxString::Format(_("The PDF file could not be written:\n%s\n%s"), path, reason));
 }
 
 }  // namespace
@@ -98,25 +125,26 @@ wxSize PaperSizeMm(const wxPrintData& printData) {
     return mm;
 }
 
+void CheckReportLayout(Report::Printout& printout, const wxSize& paperMm) {
+    const Surface surface = PdfSurface(paperMm, nullptr);
+    LayOut(printout, surface.get(), paperMm, [](cairo_t*, wxGraphicsContext*) {});
+}
+
 void WriteReportPdf(Report::Printout& printout, const wxSize& paperMm, const PdfMetadata& metadata,
                     const wxString& path) {
     std::string bytes;
-    const double pointsPerMm = 72.0 / kMmPerInch;
-    std::unique_ptr<cairo_surface_t, SurfaceDeleter> surface(cairo_pdf_surface_create_for_stream(
-        AppendToString, &bytes, paperMm.x * pointsPerMm, paperMm.y * pointsPerMm));
+    const Surface surface = PdfSurface(paperMm, &bytes);
     SetMetadata(surface.get(), metadata);
-    {
-        std::unique_ptr<cairo_t, ContextDeleter> context(cairo_create(surface.get()));
-        DrawPages(printout, context.get(), paperMm);
-    }
+    LayOut(printout, surface.get(), paperMm, [&printout](cairo_t* context, wxGraphicsContext* graphics) {
+        DrawPages(printout, context, graphics);
+    });
     cairo_surface_finish(surface.get());
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw wruntime_error(wxString::Format(_("The PDF file could not be written:\n%s"), path));
+    const cairo_status_t status = cairo_surface_status(surface.get());
+    if (status != CAIRO_STATUS_SUCCESS)
+        throw PdfNotWritten(path, wxString::FromUTF8(cairo_status_to_string(status)));
     try {
         WriteFileAtomically(path, bytes);
-    } catch (const wruntime_error&) {
-        throw;
-    } catch (const std::exception&) {
-        throw wruntime_error(wxString::Format(_("The PDF file could not be written:\n%s"), path));
+    } catch (const AtomicFileError& e) {
+        throw PdfNotWritten(path, e.Reason());
     }
 }

@@ -1,5 +1,7 @@
 #include "report/printout.h"
 
+#include <algorithm>
+
 #include "report/dccanvas.h"
 #include "report/fontfamily.h"
 
@@ -43,6 +45,8 @@ void Printout::OnPreparePrinting() {
     } catch (...) {
         pageStarts_.clear();
         failure_ = std::current_exception();
+        if (failureAction_)
+            failureAction_();
     }
 }
 
@@ -71,7 +75,7 @@ bool Printout::OnPrintPage(int page) {
 }
 
 void Printout::GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) {
-    const int count = static_cast<int>(pageStarts_.size());
+    const int count = std::max(1, static_cast<int>(pageStarts_.size()));
     if (minPage)
         *minPage = 1;
     if (maxPage)

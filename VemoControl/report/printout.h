@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 #include <wx/cmndata.h>
@@ -20,14 +21,18 @@ public:
     ~Printout() override;
 
     // Pagination runs inside the toolkit's (and GTK's) printing loop, where
-    // an exception must not pass: a failure ends the document there and
-    // RethrowFailure gives it to whoever started printing.
+    // an exception must not pass: a failure ends the document there, calls
+    // the failure action (which ends the print job) and RethrowFailure gives
+    // it to whoever started printing.
     void OnPreparePrinting() override;
     bool HasPage(int page) override;
     bool OnPrintPage(int page) override;
+    // At least one page: the toolkit asserts on a document of none, also
+    // after a failed layout whose job the failure action has ended.
     void GetPageInfo(int* minPage, int* maxPage, int* pageFrom, int* pageTo) override;
     bool OnBeginDocument(int startPage, int endPage) override;
 
+    void SetFailureAction(std::function<void()> action) { failureAction_ = std::move(action); }
     void RethrowFailure() const;
     std::size_t PageCount() const { return pageStarts_.size(); }
     const Document* GetDocument() const { return document_; }
@@ -44,6 +49,7 @@ private:
     std::vector<PageStart> pageStarts_;
     const wxPageSetupDialogData& pageSetup_;
     std::exception_ptr failure_;
+    std::function<void()> failureAction_;
 };
 
 }  // namespace Report

@@ -1,10 +1,14 @@
 #include "report/printreport.h"
 
+#include <gtk/gtk.h>
+#include <wx/gtk/print.h>
 #include <wx/msgdlg.h>
 #include <wx/printdlg.h>
 #include <wx/toplevel.h>
 
+#include "app/appbase.h"
 #include "report/pagesetup.h"
+#include "report/pdfwriter.h"
 #include "report/printout.h"
 
 namespace {
@@ -24,11 +28,24 @@ wxPrintDialogData WholeReportDialogData() {
     return data;
 }
 
+// The report laid out for a printer whose paper the user chose in the print
+// dialog may no longer fit; its print job then ends before a page is made.
+void EndPrintJobOnFailure(Report::Printout& printout, wxPrinter& printer) {
+    printout.SetFailureAction([&printer] {
+        auto* native = wxDynamicCast(printer.GetPrintDialogData().GetPrintData().GetNativeData(), wxGtkPrintNativeData);
+        if (native && native->GetPrintJob())
+            gtk_print_operation_cancel(native->GetPrintJob());
+    });
+}
+
 // Prints with the prompt and keeps what the user chose for the next time.
 bool PrintWithPrompt(Report::Printout& printout, wxWindow* parent, bool prompt) {
     wxPrintDialogData dialogData = WholeReportDialogData();
     wxPrinter printer(&dialogData);
-    if (printer.Print(parent, &printout, prompt)) {
+    EndPrintJobOnFailure(printout, printer);
+    const bool printed = printer.Print(parent, &printout, prompt);
+    printout.SetFailureAction(nullptr);
+    if (printed) {
         PageSetup::PrintData() = printer.GetPrintDialogData().GetPrintData();
         PageSetup::NormalisePaper(PageSetup::PrintData());
         return true;
@@ -39,13 +56,31 @@ bool PrintWithPrompt(Report::Printout& printout, wxWindow* parent, bool prompt) 
     return false;
 }
 
+// A report laid out without being owned, to see whether it fits.
+class BorrowedPrintout : public Report::Printout {
+public:
+    explicit BorrowedPrintout(const Report::Document& document)
+        : Report::Printout(document.Title(), PageSetup::PageSetupData()) {
+        SetDocument(&document);
+    }
+};
+
 // The preview's print button prints as the print command does.
 class ReportPreview : public wxPrintPreview {
 public:
     ReportPreview(Report::Printout* preview, Report::Printout* printing, wxPrintDialogData* data, wxWindow* parent)
         : wxPrintPreview(preview, printing, data), printing_(printing), parent_(parent) {}
 
-    bool Print(bool interactive) override { return PrintWithPrompt(*printing_, parent_, interactive); }
+    // Called from the preview frame's button, with GTK's own code below it
+    // on the stack, where no exception may pass: the reason is told here.
+    bool Print(bool interactive) override {
+        try {
+            return PrintWithPrompt(*printing_, parent_, interactive);
+        } catch (...) {
+            ShowExceptionMessage("%s", GetFrame());
+            return false;
+        }
+    }
 
 private:
     Report::Printout* printing_;  // owned by the base
@@ -60,15 +95,22 @@ PrintFailureMessage PrintFailureMessageFor(wxPrinterError error) {
     return {_("You canceled printing"), wxICON_INFORMATION};
 }
 
+void CheckReportFits(const Report::Document& document) {
+    BorrowedPrintout printout(document);
+    CheckReportLayout(printout, PaperSizeMm(PageSetup::PrintData()));
+}
+
 bool PrintReport(std::unique_ptr<Report::Document> document, wxWindow* parent) {
     if (!PageSetup::PrintData().IsOk())
         return false;
+    CheckReportFits(*document);
     const wxString title = document->Title();
     ServicePrintout printout(title, PageSetup::PageSetupData(), std::move(document));
     return PrintWithPrompt(printout, parent, true);
 }
 
 void ShowPrintPreview(std::unique_ptr<Report::Document> document, wxWindow* parent) {
+    CheckReportFits(*document);
     const std::shared_ptr<const Report::Document> shared(std::move(document));
     const wxString title = shared->Title();
     wxPrintDialogData dialogData = WholeReportDialogData();

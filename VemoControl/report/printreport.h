@@ -18,11 +18,19 @@ struct PrintFailureMessage {
 };
 PrintFailureMessage PrintFailureMessageFor(wxPrinterError error);
 
+// Lays the report out on the paper and margins of the shared print setting
+// and page setup; throws "Not enough room on page to create printout" when a
+// section does not fit on a page. The report commands ask this before any
+// print dialog, preview or file dialog opens.
+void CheckReportFits(const Report::Document& document);
+
 // Shows the print dialog and prints the whole report; true when printed.
 // Without valid print data it returns false and says nothing. A report that
-// cannot be paginated throws "Not enough room on page to create printout".
+// does not fit on its page throws "Not enough room on page to create
+// printout" before the print dialog opens, or, when it no longer fits on the
+// paper chosen in the print dialog, after its print job ended unprinted.
 bool PrintReport(std::unique_ptr<Report::Document> document, wxWindow* parent);
 
 // The toolkit's preview frame for the report; its print button prints as
-// PrintReport does.
+// PrintReport does. A report that does not fit throws as CheckReportFits.
 void ShowPrintPreview(std::unique_ptr<Report::Document> document, wxWindow* parent);

@@ -5,9 +5,13 @@
 
 namespace Connection {
 
-BoundedWriter::BoundedWriter(WriteFunction write) : shared_(std::make_shared<Shared>()) {
+BoundedWriter::BoundedWriter(WriteFunction write, ThreadStarter start) : shared_(std::make_shared<Shared>()) {
     shared_->write = std::move(write);
-    std::thread(Run, shared_).detach();
+    start([shared = shared_] { Run(shared); });
+}
+
+void BoundedWriter::DetachedThread(std::function<void()> loop) {
+    std::thread(std::move(loop)).detach();
 }
 
 // Does not wait for a write in flight: the thread ends after it.

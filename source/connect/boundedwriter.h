@@ -28,15 +28,20 @@ class BoundedWriter {
 public:
     // Bytes written or a negative code, as the system's write gives them.
     using WriteFunction = std::function<int(const uint8_t* data, size_t size)>;
+    // Runs the writer's loop on a thread of its own (detached); tests start
+    // it when they want, to see a write the thread has not taken yet.
+    using ThreadStarter = std::function<void(std::function<void()> loop)>;
     static constexpr int kTimedOut = -7;  // kUSBErrorTimeout
 
-    explicit BoundedWriter(WriteFunction write);
+    explicit BoundedWriter(WriteFunction write, ThreadStarter start = DetachedThread);
     ~BoundedWriter();
     BoundedWriter(const BoundedWriter&) = delete;
     BoundedWriter& operator=(const BoundedWriter&) = delete;
 
     // The write's result, or kTimedOut when it has not ended within timeoutMs.
     int Write(const uint8_t* data, size_t size, unsigned timeoutMs);
+
+    static void DetachedThread(std::function<void()> loop);
 
 private:
     struct Shared {

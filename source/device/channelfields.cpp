@@ -1,5 +1,8 @@
 #include "device/channelfields.h"
 
+#include <cstring>
+#include <stdexcept>
+
 #include "device/scaling.h"
 
 namespace {
@@ -78,6 +81,26 @@ void FromDevice(const ChannelField& field, int32_t value, OpParameters::Channel&
 
 ValueRange RangeAt(const ChannelField& field, int32_t version) {
     return field.limit.At(version);
+}
+
+const ChannelField& ChannelFieldNamed(const char* stem) {
+    for (const ChannelField& field : ChannelFields())
+        if (std::strcmp(field.stem, stem) == 0)
+            return field;
+    throw std::logic_error(std::string("no channel field ") + stem);
+}
+
+wxString CheckChannelValues(const OpParameters& parameters, int32_t version) {
+    for (int c = 0; c < 2; ++c)
+        for (const ChannelField& field : ChannelFields()) {
+            if (field.kind == ChannelFieldKind::Output)
+                continue;
+            const wxString refused = CheckDeviceValue(DeviceName(field, c), field.limit, version,
+                                                      ToDevice(field, parameters[c]), field.scale);
+            if (!refused.empty())
+                return refused;
+        }
+    return wxString();
 }
 
 std::vector<ChannelWrite> ChannelWrites(const OpParameters& parameters) {

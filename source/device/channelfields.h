@@ -41,6 +41,9 @@ int32_t ToDevice(const ChannelField& field, const OpParameters::Channel& channel
 void FromDevice(const ChannelField& field, int32_t value, OpParameters::Channel& channel);
 // What the user may set on a device of this firmware version. Output: 0 to 1.
 ValueRange RangeAt(const ChannelField& field, int32_t version);
+// The row of a device name without its channel letter ("LLCH"); throws
+// std::logic_error when the table has none.
+const ChannelField& ChannelFieldNamed(const char* stem);
 
 // One "!NAME value" of a channel write.
 struct ChannelWrite {
@@ -52,3 +55,7 @@ struct ChannelWrite {
 // channel B's rows, then the two analog output codes. Everything is converted
 // here, so a value that does not fit throws before anything is sent.
 std::vector<ChannelWrite> ChannelWrites(const OpParameters& parameters);
+// Empty when every setting of both channels lies within its row's limits on
+// this firmware (CheckDeviceValue); else the text that refuses the first one
+// that does not. The outputs are codes the program makes, not user values.
+wxString CheckChannelValues(const OpParameters& parameters, int32_t version);

@@ -1,10 +1,31 @@
 #include "device/fieldlimit.h"
 
+#include <wx/translation.h>
+
+#include "device/scaling.h"
 #include "util/numbercheck.h"
+
+namespace {
+
+wxString Shown(const FieldLimit& limit, double value) {
+    return limit.Real() ? NumberCheck::FormatReal(limit.format, value) : wxString::Format("%.0f", value);
+}
+
+}  // namespace
 
 wxString CheckFieldValue(const FieldLimit& limit, int32_t version, const wxString& text, wxChar separator) {
     const ValueRange range = limit.At(version);
     if (limit.Real())
         return NumberCheck::CheckReal(text, range.min, range.max, limit.format, separator);
     return NumberCheck::CheckWhole(text, static_cast<long>(range.min), static_cast<long>(range.max));
+}
+
+wxString CheckDeviceValue(const std::string& name, const FieldLimit& limit, int32_t version, int32_t deviceValue,
+                          double scale) {
+    const ValueRange range = limit.At(version);
+    if (deviceValue >= ScaleToDevice(range.min, scale) && deviceValue <= ScaleToDevice(range.max, scale))
+        return wxString();
+    return wxString::Format(_("%s: the value %s is outside its limits (%s to %s); nothing was sent to the device."),
+                            wxString::FromUTF8(name), Shown(limit, ScaleFromDevice(deviceValue, scale)),
+                            Shown(limit, range.min), Shown(limit, range.max));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <wx/string.h>
 
 // What the user may set for a numeric device field. The dialogs' validators,
@@ -41,3 +42,10 @@ constexpr FieldLimit FixedLimit(double min, double max, const wchar_t* format = 
 // text the dialogs show for it ("Not a number", "Number must be in range
 // 0.0..1200.0"). `separator` is the decimal separator of a real number.
 wxString CheckFieldValue(const FieldLimit& limit, int32_t version, const wxString& text, wxChar separator = '.');
+
+// Empty when the value that goes on the wire (the field's value x scale,
+// rounded as the device takes it) lies within the limit on this firmware;
+// else the text that refuses it, naming the parameter by its device name.
+// The last check before a value is sent, whatever command sends it.
+wxString CheckDeviceValue(const std::string& name, const FieldLimit& limit, int32_t version, int32_t deviceValue,
+                          double scale = 1.0);

@@ -1,20 +1,26 @@
 #include "discoverip/discoverip.h"
 
+#include <algorithm>
 #include <cerrno>
-#include <ifaddrs.h>
-#include <net/if.h>
+#include <chrono>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
-#include <sys/time.h>
 #include <unistd.h>
 #include <wx/translation.h>
 
+#include "discoverip/localadapters.h"
 #include "util/log.h"
 #include "util/wruntimeerror.h"
 
 namespace {
 
-constexpr int kReceiveTimeoutMs = 1000;
+using Clock = std::chrono::steady_clock;
+
+// A pass ends when this long passes without a datagram.
+constexpr std::chrono::milliseconds kIdleWait{1000};
+// How long a pass waits before it asks again whether to stop.
+constexpr std::chrono::milliseconds kStopPoll{100};
 // Answers are far shorter; the rest of a longer datagram is cut off.
 constexpr size_t kMaxDatagram = 1499;
 
@@ -27,8 +33,10 @@ public:
         if (fd_ >= 0)
             close(fd_);
     }
+    UdpSocket(UdpSocket&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
     UdpSocket(const UdpSocket&) = delete;
     UdpSocket& operator=(const UdpSocket&) = delete;
+    UdpSocket& operator=(UdpSocket&&) = delete;
     int Fd() const { return fd_; }
 
 private:
@@ -48,73 +56,125 @@ sockaddr_in Endpoint(uint32_t address) {
     throw wruntime_error(message);
 }
 
-void PrepareSocket(const UdpSocket& udp, uint32_t localAddress) {
+void Bind(const UdpSocket& udp, uint32_t address, const std::string& interfaceName = std::string()) {
     if (udp.Fd() < 0)
         Fail("DiscoverIP: cannot create socket", _("Unable to create socket for IP detection"));
-    const sockaddr_in local = Endpoint(localAddress);
-    if (bind(udp.Fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
+    const sockaddr_in local = Endpoint(address);
+    const bool tied = interfaceName.empty() || setsockopt(udp.Fd(), SOL_SOCKET, SO_BINDTODEVICE,
+                                                          interfaceName.c_str(), interfaceName.size()) == 0;
+    if (!tied || bind(udp.Fd(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0)
         Fail("DiscoverIP: cannot bind socket", _("Unable to bind socket for IP detection"));
-    timeval timeout{kReceiveTimeoutMs / 1000, (kReceiveTimeoutMs % 1000) * 1000};
-    setsockopt(udp.Fd(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    const int on = 1;
-    setsockopt(udp.Fd(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+}
+
+// The sending socket first: its bind tells whether the port is free on the
+// address. Then, on an adapter that has broadcasts, one socket for each
+// broadcast address, tied to the adapter's interface: Linux gives a socket
+// bound to a unicast address no broadcast datagrams, and a device whose own
+// address lies outside the adapter's network can answer no other way.
+std::vector<UdpSocket> OpenSockets(const LocalAdapter& adapter) {
+    std::vector<UdpSocket> sockets;
+    sockets.emplace_back();
+    Bind(sockets.back(), adapter.address);
+    if (!adapter.broadcasts)
+        return sockets;
+    std::vector<uint32_t> broadcasts = {htonl(INADDR_BROADCAST)};
+    if (adapter.broadcast != 0 && adapter.broadcast != broadcasts.front())
+        broadcasts.push_back(adapter.broadcast);
+    for (uint32_t broadcast : broadcasts) {
+        sockets.emplace_back();
+        Bind(sockets.back(), broadcast, adapter.interfaceName);
+    }
+    return sockets;
 }
 
 void SendRequest(const UdpSocket& udp) {
+    const int on = 1;
+    setsockopt(udp.Fd(), SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
     const sockaddr_in everyone = Endpoint(htonl(INADDR_BROADCAST));
     if (sendto(udp.Fd(), &kDiscoveryRequest, 1, 0, reinterpret_cast<const sockaddr*>(&everyone), sizeof everyone) != 1)
         Fail("DiscoverIP: cannot send discover command", _("Unable to send discover command"));
 }
 
-// Until a receive fails: the time-out without a datagram, or an error.
-void CollectAnswers(const UdpSocket& udp, std::vector<DiscoverResult>& results,
-                    const std::string& deviceTypeName) {
+// One datagram that poll found waiting; false when the receive failed.
+bool ReceiveOne(int fd, std::vector<DiscoverResult>& results, const std::string& deviceTypeName) {
     char buffer[kMaxDatagram];
+    sockaddr_in sender{};
+    socklen_t senderSize = sizeof sender;
+    const ssize_t n =
+        recvfrom(fd, buffer, sizeof buffer, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&sender), &senderSize);
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+    std::optional<DiscoverResult> result =
+        ReadDiscoveryDatagram(sender.sin_addr.s_addr, buffer, static_cast<size_t>(n), deviceTypeName);
+    if (result)
+        results.push_back(std::move(*result));
+    return true;
+}
+
+// Until a second passes without a datagram on any of the sockets, a receive
+// fails, or stop says so.
+void CollectAnswers(const std::vector<UdpSocket>& sockets, std::vector<DiscoverResult>& results,
+                    const std::string& deviceTypeName, const DiscoveryStop& stop) {
+    std::vector<pollfd> polled;
+    for (const UdpSocket& udp : sockets)
+        polled.push_back(pollfd{udp.Fd(), POLLIN, 0});
+    Clock::time_point idleEnd = Clock::now() + kIdleWait;
     for (;;) {
-        sockaddr_in sender{};
-        socklen_t senderSize = sizeof sender;
-        const ssize_t n =
-            recvfrom(udp.Fd(), buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&sender), &senderSize);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
+        if (stop && stop())
             return;
-        std::optional<DiscoverResult> result =
-            ReadDiscoveryDatagram(sender.sin_addr.s_addr, buffer, static_cast<size_t>(n), deviceTypeName);
-        if (result)
-            results.push_back(std::move(*result));
+        const Clock::time_point now = Clock::now();
+        if (now >= idleEnd)
+            return;
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(idleEnd - now);
+        if (stop)
+            wait = std::min(wait, kStopPoll);
+        const int ready = poll(polled.data(), polled.size(), static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR)
+            return;
+        for (const pollfd& p : polled) {
+            if (ready <= 0 || p.revents == 0)
+                continue;
+            if (!ReceiveOne(p.fd, results, deviceTypeName))
+                return;
+            idleEnd = Clock::now() + kIdleWait;
+        }
     }
+}
+
+void DiscoverOn(const LocalAdapter& adapter, std::vector<DiscoverResult>& results, const std::string& deviceTypeName,
+                const DiscoveryStop& stop) {
+    const std::vector<UdpSocket> sockets = OpenSockets(adapter);
+    SendRequest(sockets.front());
+    CollectAnswers(sockets, results, deviceTypeName, stop);
 }
 
 }  // namespace
 
 std::vector<uint32_t> LocalIPv4Addresses() {
     std::vector<uint32_t> addresses;
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return addresses;
-    for (const ifaddrs* entry = list; entry; entry = entry->ifa_next) {
-        // An interface that is down keeps its address but cannot send.
-        if (!entry->ifa_addr || entry->ifa_addr->sa_family != AF_INET || !(entry->ifa_flags & IFF_UP))
-            continue;
-        addresses.push_back(reinterpret_cast<const sockaddr_in*>(entry->ifa_addr)->sin_addr.s_addr);
-    }
-    freeifaddrs(list);
+    for (const LocalAdapter& adapter : LocalAdapters())
+        addresses.push_back(adapter.address);
     return addresses;
 }
 
 void DiscoverOnAdapter(uint32_t localAddress, std::vector<DiscoverResult>& results,
-                       const std::string& deviceTypeName) {
-    const UdpSocket udp;
-    PrepareSocket(udp, localAddress);
-    SendRequest(udp);
-    CollectAnswers(udp, results, deviceTypeName);
+                       const std::string& deviceTypeName, const DiscoveryStop& stop) {
+    // An address that is not (or no longer) local fails at its bind.
+    LocalAdapter adapter;
+    adapter.address = localAddress;
+    for (const LocalAdapter& local : LocalAdapters())
+        if (local.address == localAddress)
+            adapter = local;
+    DiscoverOn(adapter, results, deviceTypeName, stop);
 }
 
-std::vector<DiscoverResult> DiscoverDevices(const std::string& deviceTypeName) {
+std::vector<DiscoverResult> DiscoverDevices(const std::string& deviceTypeName, const DiscoveryStop& stop) {
     std::vector<DiscoverResult> results;
-    for (uint32_t address : LocalIPv4Addresses())
-        DiscoverOnAdapter(address, results, deviceTypeName);
+    for (const LocalAdapter& adapter : LocalAdapters()) {
+        if (stop && stop())
+            break;
+        DiscoverOn(adapter, results, deviceTypeName, stop);
+    }
     return results;
 }
 

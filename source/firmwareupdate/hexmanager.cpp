@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <vector>
 #include <wx/translation.h>
 
@@ -43,11 +44,26 @@ uint32_t NewExtendedOffset(const uint8_t* record) {
     return 0;
 }
 
-// The record's count byte must fit the bytes the line carries: header, data
-// and checksum.
-void CheckCount(const uint8_t* record, int n) {
+// The record's count byte must name exactly the bytes the line carries
+// besides header and checksum, and all of them must add up to 0 (mod 256):
+// the bootloader refuses any other record, and by then the flash is erased.
+void CheckRecord(const uint8_t* record, int n) {
     if (n < kRecordHeaderBytes + 1 || record[0] > n - kRecordHeaderBytes - 1)
         throw std::runtime_error("HEX record shorter than its byte count");
+    if (record[0] < n - kRecordHeaderBytes - 1)
+        throw std::runtime_error("HEX record longer than its byte count");
+    uint8_t sum = 0;
+    for (int i = 0; i < n; ++i)
+        sum = static_cast<uint8_t>(sum + record[i]);
+    if (sum != 0)
+        throw std::runtime_error("HEX record checksum error");
+}
+
+// fopen opens a folder for reading on Linux, and reading it then fails as if
+// the file were empty.
+bool IsPlainFile(FILE* file) {
+    struct stat status {};
+    return fstat(fileno(file), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 // The device's range formula: not a rounding up to whole words, the bootloader
@@ -62,6 +78,10 @@ uint32_t RangeLength(uint32_t start, uint32_t highestEnd) {
 
 HexManager::HexManager(const wxString& path) {
     file_ = std::fopen(path.fn_str(), "r");
+    if (file_ && !IsPlainFile(file_)) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
     if (!file_)
         throw wruntime_error(_("Error opening HEX file"));
     try {
@@ -94,12 +114,15 @@ void HexManager::Validate() {
             throw std::runtime_error("Error in HEX file: record too small");
         ++recordCount_;
     }
+    if (std::ferror(file_))
+        throw std::runtime_error("Error reading HEX file");
     fileLength_ = Position();
     Rewind();
 }
 
 void HexManager::Rewind() {
     std::rewind(file_);
+    lineNumber_ = 0;
 }
 
 bool HexManager::AtEnd() {
@@ -119,6 +142,7 @@ long HexManager::Position() const {
 uint16_t HexManager::ReadLine(char* buffer, int size) {
     if (!std::fgets(buffer, size, file_))
         return 0;
+    ++lineNumber_;
     size_t n = std::strlen(buffer);
     if (n >= 2 && buffer[n - 2] == '\r' && buffer[n - 1] == '\n') {
         buffer[n - 2] = '\n';
@@ -167,7 +191,7 @@ uint16_t HexManager::BuildImage(uint32_t& start, uint32_t& length) {
         if (ReadLine(line, sizeof line) == 0)
             continue;
         const int n = ParseHexRecord(line, record);
-        CheckCount(record, n);
+        CheckRecord(record, n);
         if (record[3] == kTypeData)
             PlaceRecord(record, extendedOffset, lowest, highestEnd);
         else

@@ -25,8 +25,9 @@ public:
     // A record line whole: its characters, a CR LF line end and the NUL.
     static constexpr int kLineBufferSize = kMaxRecordChars + 3;
 
-    // Opens and checks the file; throws wruntime_error "Error opening HEX
-    // file" or "Error loading HEX file" (the cause is logged).
+    // Opens and checks the file's line structure; throws wruntime_error
+    // "Error opening HEX file" (also for a folder or anything else that is not
+    // a plain file) or "Error loading HEX file" (the cause is logged).
     explicit HexManager(const wxString& path);
     ~HexManager();
 
@@ -43,10 +44,16 @@ public:
     long FileLength() const { return fileLength_; }
     // Record lines (empty lines not counted), for "record n of N".
     int RecordCount() const { return recordCount_; }
+    // The line ReadLine read last, counted from 1 since the last rewind (empty
+    // lines included), so that an error can name where the file is damaged.
+    int LineNumber() const { return lineNumber_; }
 
     // Rebuilds the image from the whole file and returns the CRC of the
     // programmed range [start, start + length). A file without data in the
-    // window gives start kImageBase, length 0 and CRC 0.
+    // window gives start kImageBase, length 0 and CRC 0. Every record is
+    // checked as the bootloader checks it: digits, byte count, checksum and
+    // address; the first fault throws std::runtime_error, and LineNumber()
+    // then names its line.
     uint16_t BuildImage(uint32_t& start, uint32_t& length);
     // The image of the last BuildImage, kImageSize bytes from kImageBase.
     static const uint8_t* Image();
@@ -65,4 +72,5 @@ private:
     FILE* file_ = nullptr;
     long fileLength_ = 0;
     int recordCount_ = 0;
+    int lineNumber_ = 0;
 };

@@ -52,8 +52,13 @@ std::string Hex(uint32_t value) {
 
 }  // namespace
 
-UpdateTaskProc::UpdateTaskProc(const wxString& path, const USBDeviceInfo& device, UpdateDelays delays)
-    : path_(path), device_(device), delays_(delays) {
+UpdateLinks UpdateLinks::Usb() {
+    return UpdateLinks{OpenUpdateDevice, OpenBootloader};
+}
+
+UpdateTaskProc::UpdateTaskProc(const wxString& path, const USBDeviceInfo& device, UpdateDelays delays,
+                               UpdateLinks links)
+    : path_(path), device_(device), delays_(delays), links_(std::move(links)) {
     showProgress = true;
     canStop = true;
 }
@@ -61,12 +66,15 @@ UpdateTaskProc::UpdateTaskProc(const wxString& path, const USBDeviceInfo& device
 UpdateTaskProc::~UpdateTaskProc() = default;
 
 bool UpdateTaskProc::operator()() {
+    // A file that cannot succeed must fail before the bootloader erases the
+    // flash, not half way through programming it.
+    HexManager hex(path_);
+    const FirmwareImage image = CheckFirmwareImage(hex);
+    UPDATE_LOG("Firmware update: Hex file loaded, starting upload...");
     Say(_("Waiting for the device..."));
     Wait(delays_.startMs);
-    HexManager hex(path_);
-    UPDATE_LOG("Firmware update: Hex file loaded, starting upload...");
     try {
-        Update(hex);
+        Update(hex, image);
     } catch (const Stopped&) {
         connection_.reset();
         UPDATE_LOG("Firmware update cancelled by the user.");
@@ -83,9 +91,9 @@ bool UpdateTaskProc::operator()() {
     return true;
 }
 
-void UpdateTaskProc::Update(HexManager& hex) {
+void UpdateTaskProc::Update(HexManager& hex, const FirmwareImage& image) {
     Say(_("Connecting to the device..."));
-    connection_ = OpenUpdateDevice(device_);
+    connection_ = links_.openDevice(device_);
     UPDATE_LOG("Connection established for %s.", connection_->GetName());
     const std::string answer = Query("?DEV", kQueryMs);
     UPDATE_LOG("%s", answer);
@@ -95,7 +103,7 @@ void UpdateTaskProc::Update(HexManager& hex) {
     StopIfAsked();
     Erase();
     Program(hex);
-    Verify(hex);
+    Verify(image);
     if (version >= kFirstVersionWithStatus) {
         Say(_("Saving checksums..."));
         UPDATE_LOG("Saving checksums....");
@@ -111,7 +119,7 @@ void UpdateTaskProc::EnterBootloader() {
     connection_->Send("!BLOADER\n", 9);
     connection_.reset();
     Wait(delays_.bootloaderMs);
-    connection_ = OpenBootloader();
+    connection_ = links_.openBootloader();
     const std::string answer = Query("?DEV", kQueryMs);
     UPDATE_LOG("%s", answer);
     if (answer != kBootloaderAnswer)
@@ -168,15 +176,16 @@ void UpdateTaskProc::Program(HexManager& hex) {
     }
 }
 
-void UpdateTaskProc::Verify(HexManager& hex) {
+// The image was built from the file before anything was sent; the programming
+// pass sent that same file.
+void UpdateTaskProc::Verify(const FirmwareImage& image) {
     Say(_("Verifying..."));
     UPDATE_LOG("Programming complete, verifying...");
-    uint32_t start = 0, length = 0;
-    const uint16_t crc = hex.BuildImage(start, length);
-    const std::optional<uint16_t> deviceCrc = ParseDecimalU16(Query("?CRC " + Hex(start) + "," + Hex(length), kQueryMs));
+    const std::optional<uint16_t> deviceCrc =
+        ParseDecimalU16(Query("?CRC " + Hex(image.start) + "," + Hex(image.length), kQueryMs));
     if (!deviceCrc)
         Fail("Error receiving CRC!");
-    if (*deviceCrc != crc)
+    if (*deviceCrc != image.crc)
         Fail("Program verification failed!");
     UPDATE_LOG("Verification OK.");
 }

@@ -37,10 +37,13 @@ json ResultJson(const QcEntry& entry) {
 }
 
 json EntryJson(const QcEntry& entry) {
-    return {{"time", entry.time},         {"kind", kKindNames[static_cast<int>(entry.kind)]},
-            {"serial", entry.serial},     {"firmware", entry.firmware},
-            {"detector", entry.detector}, {"accepted", entry.accepted},
-            {"result", ResultJson(entry)}};
+    json object = {{"time", entry.time},         {"kind", kKindNames[static_cast<int>(entry.kind)]},
+                   {"serial", entry.serial},     {"firmware", entry.firmware},
+                   {"detector", entry.detector}, {"accepted", entry.accepted},
+                   {"result", ResultJson(entry)}};
+    if (!entry.reason.empty())
+        object["reason"] = entry.reason;
+    return object;
 }
 
 void ReadResult(const json& result, QcEntry& entry) {
@@ -104,6 +107,7 @@ QcEntry FromJsonLine(const std::string& line) {
         entry.firmware = object.at("firmware").get<std::string>();
         entry.detector = object.at("detector").get<std::string>();
         entry.accepted = object.at("accepted").get<bool>();
+        entry.reason = object.value("reason", std::string());
         ReadResult(object.at("result"), entry);
         return entry;
     } catch (const json::exception& e) {

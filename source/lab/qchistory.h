@@ -41,6 +41,9 @@ struct QcEntry {
     std::string firmware;  // "2.42"
     std::string detector;  // the description the program shows, UTF-8
     bool accepted = false;
+    // Why a result the user accepted was not stored (the message the user
+    // was shown, UTF-8); empty otherwise, and then not written.
+    std::string reason;
     BackgroundResult background;    // for Kind::Background
     CalibrationResult calibration;  // for Kind::Calibration
 };

@@ -81,6 +81,7 @@ bool Monitor::ConnectOnce(DeviceSession& session) {
     std::lock_guard<std::mutex> lock(mutex_);
     snapshot_.connected = true;
     snapshot_.haveRates = false;
+    snapshot_.haveStatus = false;
     snapshot_.haveDevice = true;
     snapshot_.serial = session.Device()->GetSerialNumber();
     snapshot_.firmware = session.FirmwareVersion();
@@ -97,6 +98,7 @@ void Monitor::RunConnected(DeviceSession& session) {
             if (tick.status) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 snapshot_.status = *tick.status;
+                snapshot_.haveStatus = true;
                 snapshot_.lastRecordTime = NowSinceEpoch();
             }
             if (tick.rates)
@@ -140,6 +142,7 @@ void Monitor::SetConnected(bool connected) {
     snapshot_.connected = connected;
     if (!connected) {
         snapshot_.haveRates = false;
+        snapshot_.haveStatus = false;
         snapshot_.alarm[0] = snapshot_.alarm[1] = false;
     }
 }

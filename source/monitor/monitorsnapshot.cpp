@@ -78,10 +78,13 @@ void StateFamilies(const MonitorSnapshot& s, Exposition& out) {
     const char* const counted[3] = {"a", "b", "input"};
     for (int c = 0; c < 3; ++c)
         out.Sample("vemo_counts_total", Label("channel", counted[c]), s.countsTotal[c]);
-    if (s.connected) {
+    // Flags of an earlier connection are not the device's present ones.
+    if (s.connected && s.haveStatus) {
         out.Family("vemo_status_flag", "gauge", "Device status flag set (1) or clear (0).");
         for (const StatusFlag& flag : StatusFlags())
             out.Sample("vemo_status_flag", Label("flag", flag.name), (s.status & flag.mask) != 0 ? 1 : 0);
+    }
+    if (s.connected) {
         out.Family("vemo_alarm", "gauge", "Channel's rate at or above its alarm level (1) or not (0).");
         for (int c = 0; c < 2; ++c)
             out.Sample("vemo_alarm", Label("channel", kChannel[c]), s.alarm[c] ? 1 : 0);
@@ -134,9 +137,10 @@ std::string MetricsText(const MonitorSnapshot& snapshot) {
 }
 
 std::string StateJson(const MonitorSnapshot& s) {
+    const bool current = s.connected && s.haveStatus;
     std::string flags;
     for (const StatusFlag& flag : StatusFlags())
-        if (s.status & flag.mask)
+        if (current && (s.status & flag.mask))
             flags += std::string(flags.empty() ? "" : ",") + JsonString(flag.name);
     std::string json = "{\"connected\":" + std::string(s.connected ? "true" : "false");
     json += ",\"rates\":" + std::string(s.connected && s.haveRates ? "true" : "false");
@@ -144,8 +148,8 @@ std::string StateJson(const MonitorSnapshot& s) {
         json += std::string(",\"") + kChannel[c] + "\":{\"rate\":" + JsonNumber(s.rate[c]) +
                 ",\"sigma\":" + JsonNumber(s.sigma[c]) + ",\"alarm\":" + (s.alarm[c] ? "true" : "false") + "}";
     }
-    json += ",\"input\":" + JsonNumber(s.inputRate) + ",\"status\":" + std::to_string(s.status) +
-            ",\"flags\":[" + flags + "]";
+    json += ",\"input\":" + JsonNumber(s.inputRate) +
+            ",\"status\":" + (current ? std::to_string(s.status) : std::string("null")) + ",\"flags\":[" + flags + "]";
     json += ",\"device\":" + (s.haveDevice ? "{\"serial\":" + std::to_string(s.serial) + ",\"firmware\":" +
                                                  JsonString(Firmware(s.firmware)) +
                                                  ",\"detector\":" + JsonString(s.detector) + "}"

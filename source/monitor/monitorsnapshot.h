@@ -14,6 +14,7 @@ struct MonitorSnapshot {
     double sigma[2] = {0, 0};         // one standard deviation of the shown rates, cps
     double deadTimeFactor = 1;        // of the last rates record
     double countsTotal[3] = {0, 0, 0};  // raw counts A, B, input since the process started
+    bool haveStatus = false;          // a record since the last connect: status is the device's present one
     int32_t status = 0;               // status word of the last record
     bool alarm[2] = {false, false};
     double highVoltage = 0;           // V, while connected
@@ -25,8 +26,8 @@ struct MonitorSnapshot {
 };
 
 // The Prometheus text exposition format (version 0.0.4) of a snapshot: HELP
-// and TYPE for every family; rates and the high voltage only while they are
-// current, the counters and the connection state always.
+// and TYPE for every family; rates, status flags and the high voltage only
+// while they are current, the counters and the connection state always.
 std::string MetricsText(const MonitorSnapshot& snapshot);
 
 // The same state as one JSON object, for the live page.

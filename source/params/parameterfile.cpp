@@ -119,7 +119,14 @@ std::string Format(const OpParameters& parameters) {
 }
 
 void Save(const wxString& path, const OpParameters& parameters) {
-    WriteFileAtomically(path, Format(parameters));
+    try {
+        WriteFileAtomically(path, Format(parameters));
+    } catch (const AtomicFileError& e) {
+        // A file that cannot be opened keeps the library's error name.
+        if (e.GetStage() == AtomicFileError::Stage::Open)
+            throw;
+        throw wruntime_error(wxString::Format(_("The parameter file could not be written: %s"), e.Reason()));
+    }
 }
 
 OpParameters Parse(const std::string& text) {

@@ -1,7 +1,5 @@
 #include "procedures/applyresult.h"
 
-#include <algorithm>
-#include <cstring>
 #include <wx/translation.h>
 
 #include "device/channelfields.h"
@@ -12,20 +10,10 @@
 #include "session/devicesession.h"
 #include "util/log.h"
 
-namespace {
-
-const ChannelField& BackgroundField() {
-    const std::vector<ChannelField>& fields = ChannelFields();
-    return *std::find_if(fields.begin(), fields.end(),
-                         [](const ChannelField& field) { return std::strcmp(field.stem, "BKGCH") == 0; });
-}
-
-}  // namespace
-
 void StoreBackground(DeviceSession& session, const BackgroundResult& result) {
     // A rate the device cannot take as background means a source was near:
     // refused before anything is sent, rather than half written.
-    const ValueRange range = RangeAt(BackgroundField(), session.FirmwareVersion());
+    const ValueRange range = RangeAt(ChannelFieldNamed("BKGCH"), session.FirmwareVersion());
     for (double rate : result.rate)
         if (rate < range.min || rate > range.max)
             throw wruntime_error(wxString::Format(_("The background rate %1.2lf cps is above the largest background "

@@ -1,29 +1,85 @@
 #include "procedures/energycalibration.h"
 
+#include <algorithm>
 #include <exception>
 #include <wx/translation.h>
 
+#include "device/channelfields.h"
+#include "teskprotocol/teskprotocol.h"
 #include "util/exceptiontext.h"
 #include "util/log.h"
+#include "util/wruntimeerror.h"
 
 namespace {
 
+wxString Paragraphs(const wxString& first, const wxString& second) {
+    if (first.empty())
+        return second;
+    return second.empty() ? first : first + wxT("\n\n") + second;
+}
+
+wxString EndReasonText(CalibrationEnd why) {
+    switch (why) {
+    case CalibrationEnd::Aborted:
+        return _("The energy calibration was aborted.");
+    case CalibrationEnd::Failed:
+        return _("The energy calibration failed.");
+    case CalibrationEnd::DeviceClosed:
+        return _("The connection to the device was lost during the energy calibration.");
+    case CalibrationEnd::RestoreFailed:
+        return _("The energy calibration has ended.");
+    case CalibrationEnd::DeviceError:
+        return _("The device refused a step of the energy calibration; the calibration has ended.");
+    }
+    return wxString();
+}
+
+// The window the scan will put back must be one the device's levels take:
+// found out before anything is changed, not when the scan is over.
+void CheckRestorable(int32_t lower, int32_t upper) {
+    wxString refused = CheckDeviceValue("LLCHA", ChannelFieldNamed("LLCH").limit, 0, lower);
+    if (refused.empty())
+        refused = CheckDeviceValue("ULCHA", ChannelFieldNamed("ULCH").limit, 0, upper);
+    if (!refused.empty())
+        throw wruntime_error(Paragraphs(_("The energy calibration cannot start: channel A's present energy window "
+                                          "could not be put back after the scan."),
+                                        refused));
+}
 
 }  // namespace
 
-wxString CalibrationEndText(CalibrationEnd why, const wxString& detail) {
-    switch (why) {
-    case CalibrationEnd::Failed:
-        return _("The energy calibration failed.") + wxT("\n\n") + detail;
-    case CalibrationEnd::RestoreFailed:
-        return _("The energy window and the detector voltage from before the calibration could not be restored. "
-                 "Check them in the parameters.") +
-               wxT("\n\n") + detail;
-    case CalibrationEnd::Aborted:
-    case CalibrationEnd::DeviceClosed:
-        break;
-    }
-    return wxString();
+LevelWindow CalibrationWindow(int energy) {
+    const FieldLimit& lower = ChannelFieldNamed("LLCH").limit;
+    const FieldLimit& upper = ChannelFieldNamed("ULCH").limit;
+    const int32_t low = static_cast<int32_t>(lower.At(0).min);
+    const int32_t high = static_cast<int32_t>(upper.At(0).max);
+    return LevelWindow{std::max(low, energy - EnergyCalHandler::kWindowHalfWidth),
+                       std::min(high, energy + EnergyCalHandler::kWindowHalfWidth)};
+}
+
+wxString RestoreText(const RestoreReport& restore) {
+    wxString text;
+    if (!restore.attempted)
+        text = _("The energy window and the detector voltage from before the calibration were not restored: the "
+                 "device may still have those of the scan. Check them once the device is connected again.");
+    else if (restore.Complete())
+        text = _("The energy window and the detector voltage from before the calibration were restored.");
+    else if (restore.window)
+        text = _("The energy window from before the calibration was restored, but the detector voltage could not "
+                 "be restored. Check it in the system parameters.");
+    else if (restore.voltage)
+        text = _("The detector voltage from before the calibration was restored, but the energy window could not "
+                 "be restored. Check it in the parameters.");
+    else
+        text = _("The energy window and the detector voltage from before the calibration could not be restored. "
+                 "Check them in the parameters.");
+    return Paragraphs(text, restore.error);
+}
+
+wxString CalibrationEndText(CalibrationEnd why, const wxString& detail, const RestoreReport& restore) {
+    // A failed restore's error is the restore's to tell, once.
+    const wxString shown = why == CalibrationEnd::RestoreFailed ? wxString() : detail;
+    return Paragraphs(Paragraphs(EndReasonText(why), shown), RestoreText(restore));
 }
 
 const std::vector<CalibrationIsotope>& CalibrationIsotopes() {
@@ -46,18 +102,20 @@ EnergyCalHandler::EnergyCalHandler(const EnergyCalSettings& settings, Calibratio
     VEMO_LOG("energycal", "EnergyCalHandler::EnergyCalHandler")("Energy calibration started");
     savedVoltage_ = device_.HighVoltage();
     device_.ReadWindow(savedLowerLevel_, savedUpperLevel_);
+    CheckRestorable(savedLowerLevel_, savedUpperLevel_);
     try {
-        device_.SetWindow(settings_.energy - kWindowHalfWidth, settings_.energy + kWindowHalfWidth);
+        const LevelWindow window = CalibrationWindow(settings_.energy);
+        device_.SetWindow(window.lower, window.upper);
         voltage_ = settings_.startVoltage;
         device_.SetHighVoltage(voltage_);
     } catch (...) {
         // The destructor does not run for a half-made handler: put back what
-        // may already have been changed, then report the first error.
-        try {
-            Restore();
-        } catch (...) {
-        }
-        throw;
+        // may already have been changed, then report the first error and
+        // what became of the device.
+        const wxString error = CurrentExceptionText("%s");
+        const RestoreReport restore = Restore();
+        VEMO_LOG("energycal", "EnergyCalHandler::EnergyCalHandler")("Setting up the scan failed: %s", error);
+        throw wruntime_error(Paragraphs(error, RestoreText(restore)));
     }
     count_ = -kFirstSettleExtra;
     observer_.SetProgress(0);
@@ -66,32 +124,30 @@ EnergyCalHandler::EnergyCalHandler(const EnergyCalSettings& settings, Calibratio
 EnergyCalHandler::~EnergyCalHandler() {
     if (restored_ || deviceGone_)
         return;
-    try {
-        Restore();
-    } catch (...) {
-        VEMO_LOG("energycal", "EnergyCalHandler::~EnergyCalHandler")("Restoring the device failed: %s",
-                                                                 CurrentExceptionText("%s"));
-    }
+    const RestoreReport restore = Restore();
+    if (!restore.Complete())
+        VEMO_LOG("energycal", "EnergyCalHandler::~EnergyCalHandler")("Restoring the device failed: %s", restore.error);
 }
 
-void EnergyCalHandler::Restore() {
-    // The voltage goes back even when the window does not: each is tried,
-    // and the first error goes on.
-    std::exception_ptr failure;
+// Window and voltage are each tried, whatever became of the other.
+RestoreReport EnergyCalHandler::Restore() {
+    RestoreReport report;
+    report.attempted = true;
     try {
         device_.SetWindow(savedLowerLevel_, savedUpperLevel_);
+        report.window = true;
     } catch (...) {
-        failure = std::current_exception();
+        report.error = CurrentExceptionText("%s");
     }
     try {
         device_.SetHighVoltage(savedVoltage_);
+        report.voltage = true;
     } catch (...) {
-        if (!failure)
-            failure = std::current_exception();
+        if (report.error.empty())
+            report.error = CurrentExceptionText("%s");
     }
-    if (failure)
-        std::rethrow_exception(failure);
-    restored_ = true;
+    restored_ = report.Complete();
+    return report;
 }
 
 EnergyCalHandler::State EnergyCalHandler::Feed(const Vemo::ActualData& record) {
@@ -118,6 +174,13 @@ EnergyCalHandler::State EnergyCalHandler::Feed(const Vemo::ActualData& record) {
     return state_;
 }
 
+void EnergyCalHandler::Abort() {
+    if (!Running())
+        return;
+    VEMO_LOG("energycal", "EnergyCalHandler::Abort")("Energy calibration aborted without live data");
+    Finish(false);
+}
+
 void EnergyCalHandler::RecordPoint() {
     const ScanPoint point{voltage_, static_cast<double>(counts_)};
     points_.push_back(point);
@@ -134,25 +197,42 @@ void EnergyCalHandler::RecordPoint() {
         return;
     }
     voltage_ = next;
-    device_.SetHighVoltage(voltage_);
+    Step();
+}
+
+// A refused step leaves the device with the scan's window and a stepped
+// voltage; while it still answers, both go back before the scan ends. Any
+// other failure means the link is gone and goes on to the caller.
+void EnergyCalHandler::Step() {
+    try {
+        device_.SetHighVoltage(voltage_);
+    } catch (const DeviceRefusal&) {
+        const wxString error = CurrentExceptionText("%s");
+        VEMO_LOG("energycal", "EnergyCalHandler::OnUpdate")("Voltage step refused by the device: %s", error);
+        const RestoreReport report = Restore();
+        observer_.Restored(report);
+        End(CalibrationEnd::DeviceError, error);
+        return;
+    }
     state_ = State::Settling;
     count_ = 0;
 }
 
 void EnergyCalHandler::Finish(bool complete) {
-    try {
-        Restore();
-    } catch (...) {
-        // The device still has the calibration window: the user must hear of
-        // it rather than be left with a dialog that waits for nothing.
-        const wxString error = CurrentExceptionText("%s");
-        VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Restoring the device failed: %s", error);
-        End(CalibrationEnd::RestoreFailed, error);
-        return;
-    }
+    const RestoreReport restore = Restore();
+    observer_.Restored(restore);
+    if (!restore.Complete())
+        VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Restoring the device failed: %s", restore.error);
     if (!complete) {
         VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Energy calibration aborted");
         End(CalibrationEnd::Aborted);
+        return;
+    }
+    if (!restore.Complete()) {
+        // The device still has (part of) the scan's settings: the user must
+        // hear of it rather than be offered a result or be left with a
+        // dialog that waits for nothing.
+        End(CalibrationEnd::RestoreFailed, restore.error);
         return;
     }
     VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Energy calibration complete");
@@ -174,13 +254,15 @@ void EnergyCalHandler::Finish(bool complete) {
     observer_.Complete(result);
 }
 
-void EnergyCalHandler::End(CalibrationEnd why, const wxString& text) {
+void EnergyCalHandler::End(CalibrationEnd why, const wxString& detail) {
     state_ = State::Ended;
-    observer_.End(why, text);
+    observer_.End(why, detail);
 }
 
 void EnergyCalHandler::OnDeviceClosed() {
     deviceGone_ = true;
-    if (Running())
-        End(CalibrationEnd::DeviceClosed);
+    if (!Running())
+        return;
+    observer_.Restored(RestoreReport());
+    End(CalibrationEnd::DeviceClosed);
 }

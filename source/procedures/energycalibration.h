@@ -45,17 +45,40 @@ struct CalibrationResult {
     size_t centroidEnd = 0;
 };
 
+// Channel A's window for a scan at this energy: kWindowHalfWidth either
+// side, kept inside the range the device's levels take (a lower level below
+// 0 would be refused and the scan could never start).
+struct LevelWindow {
+    int32_t lower;
+    int32_t upper;
+};
+LevelWindow CalibrationWindow(int energy);
+
 // Why a calibration ended without a result.
 enum class CalibrationEnd {
-    Aborted,        // the user stopped it
-    Failed,         // the scan held no usable photo peak; the text says why
+    Aborted,        // the user stopped it (the restore report tells what was put back)
+    Failed,         // the scan held no usable photo peak; the detail says why
     DeviceClosed,   // the device has gone; nothing restored
-    RestoreFailed,  // window or voltage could not be put back; the text is the error
+    RestoreFailed,  // the scan ended, but window or voltage could not be put back
+    DeviceError,    // the device refused a step of the scan; the detail is its error
 };
 
-// What the user is told when a calibration ended without a result; empty
-// for an abort and a device that has gone (the user knows).
-wxString CalibrationEndText(CalibrationEnd why, const wxString& detail);
+// What putting window and voltage back achieved, each on its own.
+struct RestoreReport {
+    bool attempted = false;  // false: the device had gone, nothing was tried
+    bool window = false;     // LLCHA and ULCHA as before the scan
+    bool voltage = false;    // DETVOLT as before the scan
+    wxString error;          // the first failure, empty when there was none
+
+    bool Complete() const { return attempted && window && voltage; }
+};
+
+// What was put back and what was not, in the user's words; a failure is
+// never called restored.
+wxString RestoreText(const RestoreReport& restore);
+// What the user is told when a calibration ended without a result: why it
+// ended, the detail, and what was restored.
+wxString CalibrationEndText(CalibrationEnd why, const wxString& detail, const RestoreReport& restore);
 
 // What the calibration changes on the device. The session provides it
 // (SessionCalibrationDevice); tests put a recorder in its place.
@@ -79,8 +102,12 @@ public:
     virtual void AddPoint(const ScanPoint& point) = 0;
     // The scan has ended with a result; the user now accepts or declines it.
     virtual void Complete(const CalibrationResult& result) = 0;
-    // Ended without a result; text tells why (empty for Aborted and DeviceClosed).
-    virtual void End(CalibrationEnd why, const wxString& text) = 0;
+    // Window and voltage were put back (or could not be): called once, when
+    // the scan ends or the device has gone, before End or Complete.
+    virtual void Restored(const RestoreReport&) {}
+    // Ended without a result; the detail tells why (empty for Aborted and
+    // DeviceClosed). CalibrationEndText makes the user's message of it.
+    virtual void End(CalibrationEnd why, const wxString& detail) = 0;
 };
 
 // Scans the detector voltage with channel A's window around the calibration
@@ -98,12 +125,21 @@ public:
     enum class State { Settling, Counting, Complete, Ended };
 
     // Saves window and voltage, sets the calibration window and the start
-    // voltage; a device error goes on to the caller.
+    // voltage. A window that could not be put back afterwards is refused
+    // before anything is changed; when a device error stops the set-up, what
+    // was changed is put back and the error goes on to the caller
+    // (wruntime_error), saying what was restored.
     EnergyCalHandler(const EnergyCalSettings& settings, CalibrationDevice& device, EnergyCalObserver& observer);
     // Puts window and voltage back if the scan did not, unless the device has gone.
     ~EnergyCalHandler() override;
 
+    // One live record. A device refusal of the next voltage step (the link
+    // still answers) ends the scan with DeviceError after restoring; a
+    // transport failure goes on to the caller, whose device is then gone.
     State Feed(const Vemo::ActualData& record);
+    // Ends a running scan now as an abort does at the next record: for a
+    // caller whose device sends no records any more.
+    void Abort();
     State GetState() const { return state_; }
     const std::vector<ScanPoint>& Points() const { return points_; }
 
@@ -113,9 +149,10 @@ public:
 private:
     bool Running() const { return state_ == State::Settling || state_ == State::Counting; }
     void RecordPoint();
+    void Step();
     void Finish(bool complete);
-    void Restore();
-    void End(CalibrationEnd why, const wxString& text = wxString());
+    RestoreReport Restore();
+    void End(CalibrationEnd why, const wxString& detail = wxString());
 
     EnergyCalSettings settings_;
     CalibrationDevice& device_;

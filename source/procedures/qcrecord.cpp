@@ -4,9 +4,11 @@
 #include "procedures/backgroundmeasurement.h"
 #include "procedures/energycalibration.h"
 
-void RecordBackground(const DeviceSession& session, const BackgroundResult& result, bool accepted) {
+void RecordBackground(const DeviceSession& session, const BackgroundResult& result, bool accepted,
+                      const wxString& notStoredReason) {
     Lab::QcEntry entry = Lab::NewQcEntry(session, Lab::QcEntry::Kind::Background);
-    entry.accepted = accepted;
+    entry.accepted = accepted && notStoredReason.empty();
+    entry.reason = notStoredReason.utf8_string();
     entry.background.aCps = result.rate[0];
     entry.background.bCps = result.rate[1];
     entry.background.aPercent = result.uncertainty[0];

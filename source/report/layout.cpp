@@ -11,11 +11,13 @@ bool IsBlank(wxUniChar c) {
     return c == ' ' || c == '\t';
 }
 
-// Length of the longest prefix of `piece` ending just before a blank that
-// fits, trying the blanks in order; 0 when not even the first fits.
-size_t FitBeforeBlank(const wxString& piece, int width, const Measure& measure) {
-    size_t fit = 0;
-    for (size_t i = 1; i < piece.length(); ++i) {
+// Index of the last blank such that the text before it fits, trying the
+// blanks in order and stopping at the first whose text does not fit; npos
+// when not even the text before the first blank fits. A blank that starts
+// the piece has nothing before it, which always fits.
+size_t LastBlankThatFits(const wxString& piece, int width, const Measure& measure) {
+    size_t fit = wxString::npos;
+    for (size_t i = 0; i < piece.length(); ++i) {
         if (!IsBlank(piece[i]))
             continue;
         if (measure(piece.Left(i)) > width)
@@ -41,18 +43,17 @@ size_t FitByBisection(const wxString& piece, int width, const Measure& measure) 
 }
 
 void WrapPiece(wxString piece, int width, const Measure& measure, std::vector<wxString>& lines) {
-    bool drawn = false;
     while (!piece.empty() && measure(piece) > width) {
-        const size_t beforeBlank = FitBeforeBlank(piece, width, measure);
+        const size_t blank = LastBlankThatFits(piece, width, measure);
         // A cut after a blank keeps the blank at the end of the line.
-        const size_t cut = beforeBlank > 0 ? beforeBlank + 1 : FitByBisection(piece, width, measure);
+        const size_t cut = blank != wxString::npos ? blank + 1 : FitByBisection(piece, width, measure);
         lines.push_back(piece.Left(cut));
-        drawn = true;
         piece = piece.Mid(cut);
         piece.Trim(false);
     }
-    if (!piece.empty() || !drawn)
-        lines.push_back(piece);
+    // What is left takes its line, even when the cuts left nothing (a piece
+    // that ended in blanks).
+    lines.push_back(piece);
 }
 
 }  // namespace

@@ -63,9 +63,10 @@ using Measure = std::function<int(const wxString&)>;
 
 // The lines a value takes in a column `width` wide: trimmed, split at line
 // feeds, each piece broken after the last blank that keeps the text before it
-// within the width, or, for a word wider than the column, at the longest
-// prefix that fits but never below half the piece. An empty text is one
-// empty line.
+// within the width (a blank that begins a piece counts, with nothing before
+// it), or, for a word wider than the column, at the longest prefix that fits
+// but never below half the piece. What is left of a piece takes a line even
+// when nothing is left. An empty text is one empty line.
 std::vector<wxString> WrapLines(const wxString& text, int width, const Measure& measure);
 
 // Draws (when `draw`) the wrapped lines from (x, y), one per lineHeight;

@@ -5,13 +5,24 @@
 #include <thread>
 
 #include "connect/commsettings.h"
+#include "device/channelfields.h"
+#include "device/scaling.h"
 #include "device/vemo/actualdata.h"
 #include "device/vemo/box.h"
 #include "device/vemo/detectorkind.h"
 #include "device/vemo/systemparameters.h"
 #include "util/log.h"
+#include "util/wruntimeerror.h"
 
 namespace {
+
+// The session is the one way to the device's settings, so the rows' limits
+// are kept here whatever command asks: a procedure or a script cannot send
+// what the dialogs would refuse.
+void Refuse(const wxString& refused) {
+    if (!refused.empty())
+        throw wruntime_error(refused);
+}
 
 // Live data switched on before a long parameter read would outlast the
 // record queue on a slow link; the records of that time belong to no tick.
@@ -79,13 +90,17 @@ const Vemo::SystemParameters& DeviceSession::SystemParameters() const {
 }
 
 void DeviceSession::WriteSystemParameters(const Vemo::SystemParameters& parameters) {
-    RequireDevice().WriteSystemParameters(parameters);
+    Vemo::Box& device = RequireDevice();
+    Refuse(Vemo::CheckSystemChanges(parameters, SystemParameters(), FirmwareVersion()));
+    device.WriteSystemParameters(parameters);
     deadTime_ = SystemParameters().deadTime * 1e-6;
 }
 
 void DeviceSession::WriteChannelParameters(const OpParameters& parameters) {
     Vemo::Box& device = RequireDevice();
-    params_ = Vemo::WithFixedOutputs(Vemo::DetectorKindOf(detectorType_), parameters);
+    const OpParameters taken = Vemo::WithFixedOutputs(Vemo::DetectorKindOf(detectorType_), parameters);
+    Refuse(CheckChannelValues(taken, FirmwareVersion()));
+    params_ = taken;
     device.WriteOpParameters(params_);
 }
 
@@ -98,7 +113,11 @@ void DeviceSession::WriteBackground(double channelA, double channelB) {
 }
 
 void DeviceSession::SetHighVoltage(double volts) {
-    RequireDevice().SetHighVoltage(volts);
+    Vemo::Box& device = RequireDevice();
+    const Vemo::SystemField& field = Vemo::SystemFieldNamed("DETVOLT");
+    Refuse(CheckDeviceValue(field.name, *field.limit, FirmwareVersion(), ScaleToDevice(volts, field.scale),
+                            field.scale));
+    device.SetHighVoltage(volts);
 }
 
 void DeviceSession::SaveSettings() {
@@ -113,6 +132,8 @@ void DeviceSession::ReadEnergyWindowA(int32_t& lower, int32_t& upper) {
 
 void DeviceSession::SetEnergyWindowA(int32_t lower, int32_t upper) {
     Vemo::Box& device = RequireDevice();
+    Refuse(CheckDeviceValue("LLCHA", ChannelFieldNamed("LLCH").limit, FirmwareVersion(), lower));
+    Refuse(CheckDeviceValue("ULCHA", ChannelFieldNamed("ULCH").limit, FirmwareVersion(), upper));
     device.SetParameter("LLCHA", lower);
     device.SetParameter("ULCHA", upper);
 }
@@ -147,7 +168,7 @@ DeviceSession::TickResult DeviceSession::Tick() {
         result.status = record.status;
         CountRing::Sums perSecond;
         if (counts_.Add(record.countA, record.countB, record.countI1, perSecond))
-            result.rates = ComputeRates(perSecond, record.status);
+            result.rates = RatesOfSecond(perSecond, record.status, deadTime_, params_, smoothing_);
     } catch (...) {
         Drop();
         throw;
@@ -155,16 +176,17 @@ DeviceSession::TickResult DeviceSession::Tick() {
     return result;
 }
 
-DeviceSession::Rates DeviceSession::ComputeRates(const CountRing::Sums& perSecond, int32_t status) {
-    const double factor = DeadTimeFactor(perSecond.cntI1, deadTime_);
+DeviceSession::Rates DeviceSession::RatesOfSecond(const CountRing::Sums& perSecond, int32_t status, double deadTime,
+                                                  const OpParameters& channels, RateSmoother (&smoothing)[2]) {
+    const double factor = DeadTimeFactor(perSecond.cntI1, deadTime);
     const double counts[2] = {perSecond.cntA, perSecond.cntB};
     Rates rates;
     for (int channel = 0; channel < 2; ++channel) {
-        const OpParameters::Channel& p = params_[channel];
+        const OpParameters::Channel& p = channels[channel];
         // Poisson counts: the variance of d × N is d² N.
         const double variance = factor * factor * counts[channel];
-        rates.channel[channel] = smoothing_[channel].Add(factor * counts[channel], p.smooth, p.bkg, variance);
-        rates.sigma[channel] = smoothing_[channel].Sigma();
+        rates.channel[channel] = smoothing[channel].Add(factor * counts[channel], p.smooth, p.bkg, variance);
+        rates.sigma[channel] = smoothing[channel].Sigma();
         rates.counts[channel] = counts[channel];
     }
     rates.counts[2] = perSecond.cntI1;

@@ -73,6 +73,9 @@ public:
 
     // Writes. Each throws without a device; a device error goes on to the
     // caller (the values sent before it are in force), the device stays.
+    // Every value is checked against its row's limits (fieldlimit.h) before
+    // anything is sent: one outside them throws wruntime_error naming it,
+    // and nothing of that write goes out.
     //
     // Sends the changed system parameters with their "SAVE"; the rates use
     // the new dead time from then on.
@@ -116,9 +119,14 @@ public:
     // Forgets the last records and rates: a new measurement starts.
     void ResetLive();
 
+    // One second's rates from its ten-record sums: dead-time corrected with
+    // the dead time (seconds), smoothed and background-subtracted with the
+    // channel parameters; the smoothers keep the seconds averaged.
+    static Rates RatesOfSecond(const CountRing::Sums& perSecond, int32_t status, double deadTime,
+                               const OpParameters& channels, RateSmoother (&smoothing)[2]);
+
 private:
     Vemo::Box& RequireDevice() const;
-    Rates ComputeRates(const CountRing::Sums& perSecond, int32_t status);
 
     std::unique_ptr<Vemo::Box> device_;
     WatchdogCadence watchdog_;

@@ -9,6 +9,13 @@
 #include "teskprotocol/deviceinfo.h"
 #include "util/noncopyable.h"
 
+// The device answered "=ERR=": it refused the command and the link works on.
+// A caller that changed the device on the way can still put it back.
+class DeviceRefusal : public wruntime_error {
+public:
+    using wruntime_error::wruntime_error;
+};
+
 // The device's line protocol: "?NAME" reads, "!NAME value" writes or acts; the
 // answer is "=", the command without its prefix (the echo), "=" and the value,
 // or "=ERR=" and the device's error text.
@@ -29,8 +36,9 @@ public:
     ~TeskProtocol();
 
     // One exchange: command without line feed in, the value after the echo
-    // returned. Throws wruntime_error for a time-out, an "=ERR=" answer, an
-    // answer whose echo does not match, an empty answer or a terminated thread.
+    // returned. Throws wruntime_error for a time-out, an answer whose echo
+    // does not match, an empty answer or a terminated thread, and its kind
+    // DeviceRefusal for an "=ERR=" answer.
     std::string SendAndExpectAnswer(const std::string& command, unsigned timeoutMs);
     // The check of one answer line against its command: the value after the
     // echo, or the exceptions SendAndExpectAnswer throws for a bad answer.

@@ -9,15 +9,21 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/translation.h>
-
-#include "util/wruntimeerror.h"
 
 namespace {
 
 AtomicFileCalls g_calls{&::fsync, &::rename};
 
 constexpr const char* kNotOpened = "XML_ERROR_FILE_COULD_NOT_BE_OPENED";
+
+std::string SystemReason(int error) {
+    return error ? std::strerror(error) : std::string();
+}
+
+[[noreturn]] void NotOpened(int error) {
+    throw AtomicFileError(AtomicFileError::Stage::Open, error);
+}
+
 // As the kernel's own limit on links followed in one lookup.
 constexpr int kMaxLinks = 40;
 
@@ -41,7 +47,7 @@ std::string FollowLinks(std::string path) {
         const std::string next(target, static_cast<size_t>(length));
         path = next.front() == '/' ? next : FolderOf(path) + next;
     }
-    throw std::runtime_error(kNotOpened);
+    NotOpened(ELOOP);
 }
 
 // The creation mask without changing it (umask() would, for every thread).
@@ -71,7 +77,7 @@ void RequireWritable(const std::string& path) {
         return;
     }
     if (errno != ENOENT)
-        throw std::runtime_error(kNotOpened);
+        NotOpened(errno);
 }
 
 bool WriteAll(int fd, const std::string& contents) {
@@ -91,11 +97,19 @@ bool WriteAll(int fd, const std::string& contents) {
 
 [[noreturn]] void WriteFailed(const std::string& temporary, int error) {
     unlink(temporary.c_str());
-    throw wruntime_error(wxString::Format(_("The parameter file could not be written: %s"),
-                                          wxString(std::strerror(error), wxConvLibc)));
+    throw AtomicFileError(AtomicFileError::Stage::Write, error);
 }
 
 }  // namespace
+
+AtomicFileError::AtomicFileError(Stage stage, int error)
+    : std::runtime_error(stage == Stage::Open ? std::string(kNotOpened) : SystemReason(error)),
+      stage_(stage),
+      error_(error) {}
+
+wxString AtomicFileError::Reason() const {
+    return wxString(SystemReason(error_).c_str(), wxConvLibc);
+}
 
 AtomicFileCalls SetAtomicFileCalls(const AtomicFileCalls& calls) {
     const AtomicFileCalls previous = g_calls;
@@ -106,13 +120,13 @@ AtomicFileCalls SetAtomicFileCalls(const AtomicFileCalls& calls) {
 void WriteFileAtomically(const wxString& path, const std::string& contents) {
     const wxCharBuffer narrow = path.mb_str(wxConvLibc);
     if (!narrow.data() || !*narrow.data())
-        throw std::runtime_error(kNotOpened);
+        NotOpened(0);
     const std::string target = FollowLinks(narrow.data());
     RequireWritable(target);
     std::string temporary = target + ".XXXXXX";
     const int fd = mkstemp(&temporary[0]);
     if (fd < 0)
-        throw std::runtime_error(kNotOpened);
+        NotOpened(errno);
     const bool ok = fchmod(fd, ModeFor(target)) == 0 && WriteAll(fd, contents) && g_calls.fsync(fd) == 0;
     const int error = errno;
     if (close(fd) != 0 && ok)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <wx/string.h>
 
@@ -14,10 +15,27 @@
 // mode, and a file that did not exist gets the mode a new file gets (0666
 // less the umask).
 //
-// Throws std::runtime_error "XML_ERROR_FILE_COULD_NOT_BE_OPENED" when the
-// file may not be written or the folder takes no new file (the parameter
-// file's own error name), and wruntime_error when the data cannot be written.
+// Throws AtomicFileError; each caller tells the user in its own words.
 void WriteFileAtomically(const wxString& path, const std::string& contents);
+
+// Why a file was not replaced. what() is "XML_ERROR_FILE_COULD_NOT_BE_OPENED"
+// (the parameter file's own error name) when the file may not be written or
+// its folder takes no new file, and the system's reason when the data could
+// not be written, flushed or put in place.
+class AtomicFileError : public std::runtime_error {
+public:
+    enum class Stage { Open, Write };
+    AtomicFileError(Stage stage, int error);
+
+    Stage GetStage() const { return stage_; }
+    // The system's reason (strerror, in the user's language); empty when
+    // the system gave none.
+    wxString Reason() const;
+
+private:
+    Stage stage_;
+    int error_;
+};
 
 // The system calls that make the replacement durable, for tests that need
 // one of them to fail.

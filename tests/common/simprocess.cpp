@@ -5,7 +5,10 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <poll.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -32,12 +35,15 @@ bool HasOption(const std::vector<std::string>& args, const std::string& name, st
     return false;
 }
 
-// Waits for the child to end for at most timeoutMs; true when it ended.
-bool WaitForExit(pid_t pid, int timeoutMs) {
+constexpr int kStrictExitStatus = 3;  // vemo-sim --strict: a value out of range was sent
+
+// Waits for the child to end for at most timeoutMs; true when it ended, with
+// its wait status in *status (0 when it was reaped elsewhere).
+bool WaitForExit(pid_t pid, int timeoutMs, int* status) {
     auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (std::chrono::steady_clock::now() < end) {
-        int status = 0;
-        pid_t r = waitpid(pid, &status, WNOHANG);
+        *status = 0;
+        pid_t r = waitpid(pid, status, WNOHANG);
         if (r == pid || (r < 0 && errno == ECHILD))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -55,7 +61,8 @@ int ReadyValue(const std::string& line, const std::string& key) {
 
 }  // namespace
 
-SimProcess::SimProcess(std::vector<std::string> extraArgs) : extraArgs_(std::move(extraArgs)) {
+SimProcess::SimProcess(std::vector<std::string> extraArgs, Mode mode)
+    : extraArgs_(std::move(extraArgs)), mode_(mode) {
     if (!HasOption(extraArgs_, "--state", &stateFile_))
         stateFile_ = dir_ / "state.txt";
     Start(0);
@@ -75,6 +82,8 @@ std::vector<std::string> SimProcess::Arguments(int port) const {
         args.push_back("--state");
         args.push_back(stateFile_);
     }
+    if (mode_ == Mode::Strict)
+        args.push_back("--strict");
     args.insert(args.end(), extraArgs_.begin(), extraArgs_.end());
     return args;
 }
@@ -106,6 +115,10 @@ void SimProcess::Start(int port) {
         int devnull = open("/dev/null", O_RDONLY);
         if (devnull >= 0)
             dup2(devnull, STDIN_FILENO);
+        const std::string log = dir_ / "sim.log";
+        int logFd = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (logFd >= 0)
+            dup2(logFd, STDERR_FILENO);
         execv(argv[0], argv.data());
         _exit(127);
     }
@@ -186,23 +199,52 @@ std::string SimProcess::Control(const std::string& command) {
     return answer;
 }
 
+std::string SimProcess::Log() const {
+    std::ifstream in(dir_ / "sim.log");
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void SimProcess::Reap(int timeoutMs) {
+    int status = 0;
+    if (!WaitForExit(pid_, timeoutMs, &status)) {
+        kill(pid_, SIGKILL);
+        WaitForExit(pid_, 5000, &status);
+    }
+    pid_ = -1;
+    if (mode_ != Mode::Strict || !WIFEXITED(status) || WEXITSTATUS(status) != kStrictExitStatus)
+        return;
+    std::istringstream log(Log());
+    std::string line, reason;
+    while (std::getline(log, line))
+        if (line.find("strict mode") != std::string::npos)
+            reason = line;
+    ADD_FAILURE() << "the program sent vemo-sim a value outside its field's limits: " << reason;
+}
+
+int SimProcess::WaitForEnd(int timeoutMs) {
+    if (pid_ <= 0)
+        return -1;
+    int status = 0;
+    if (!WaitForExit(pid_, timeoutMs, &status))
+        return -1;
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 void SimProcess::Kill() {
     if (pid_ <= 0)
         return;
     kill(pid_, SIGKILL);
-    WaitForExit(pid_, 5000);
-    pid_ = -1;
+    Reap(5000);
 }
 
 void SimProcess::Stop() {
     if (pid_ <= 0)
         return;
     kill(pid_, SIGTERM);
-    if (!WaitForExit(pid_, 3000)) {
-        kill(pid_, SIGKILL);
-        WaitForExit(pid_, 5000);
-    }
-    pid_ = -1;
+    Reap(3000);
 }
 
 void SimProcess::Restart() {

@@ -12,9 +12,17 @@
 // line. Options given in extraArgs are appended (an own --state replaces the
 // default state file). The simulator gets SIGTERM when the thread that
 // started it ends, so create it on the test's main thread.
+//
+// It runs in strict mode unless the test asks otherwise: a parameter value
+// outside its range, which the device would only refuse, ends the simulator,
+// and the test fails with the command named. Only tests of the device's own
+// refusal run it lenient. What it writes on standard error (its --verbose
+// exchange log, a strict-mode failure) goes to Log().
 class SimProcess {
 public:
-    explicit SimProcess(std::vector<std::string> extraArgs = {});
+    enum class Mode { Strict, Lenient };
+
+    explicit SimProcess(std::vector<std::string> extraArgs = {}, Mode mode = Mode::Strict);
     ~SimProcess();
     SimProcess(const SimProcess&) = delete;
     SimProcess& operator=(const SimProcess&) = delete;
@@ -25,6 +33,8 @@ public:
     std::string ControlSocket() const { return dir_ / "ctl.sock"; }
     std::string StateFile() const { return stateFile_; }
     const std::string& Folder() const { return dir_.Path(); }
+    // Everything the simulator wrote on standard error so far.
+    std::string Log() const;
     pid_t Pid() const { return pid_; }
     bool Running() const { return pid_ > 0; }
 
@@ -33,6 +43,9 @@ public:
     // simulator cannot be reached.
     std::string Control(const std::string& command);
 
+    // Waits for the simulator to end by itself; its exit status, or -1 when
+    // it still runs after timeoutMs (or ended by a signal).
+    int WaitForEnd(int timeoutMs);
     void Kill();      // SIGKILL now: the device vanishes abruptly
     void Stop();      // SIGTERM, wait; SIGKILL after 3 s
     // New process with the same options and state file, on the same TCP
@@ -44,9 +57,12 @@ private:
     std::vector<std::string> Arguments(int port) const;
     void WaitReady(int fd);
     void ParseReady(const std::string& line);
+    // Waits for the process to end; in strict mode a strict ending fails the test.
+    void Reap(int timeoutMs);
 
     TempDir dir_;
     std::vector<std::string> extraArgs_;
+    Mode mode_;
     std::string stateFile_;
     pid_t pid_ = -1;
     int tcpPort_ = -1;

@@ -72,10 +72,11 @@ std::string TestNetwork::Unavailable() {
     return reason;
 }
 
-TestNetwork::TestNetwork(int adapters) : host_(UniqueName("host")), device_(UniqueName("device")) {
+TestNetwork::TestNetwork(int adapters, const std::string& deviceAddress)
+    : host_(UniqueName("host")), device_(UniqueName("device")) {
     RemoveLeftovers();
     try {
-        Build(adapters);
+        Build(adapters, deviceAddress);
     } catch (...) {
         RunIp({"netns", "del", host_});
         RunIp({"netns", "del", device_});
@@ -98,13 +99,21 @@ void TestNetwork::Ip(const std::string& ns, const std::vector<std::string>& args
     MustRunIp(all);
 }
 
-void TestNetwork::Build(int adapters) {
+void TestNetwork::Build(int adapters, const std::string& deviceAddress) {
     MustRunIp({"netns", "add", host_});
     MustRunIp({"netns", "add", device_});
-    Ip(host_, {"link", "set", "lo", "up"});
-    Ip(device_, {"link", "set", "lo", "up"});
+    for (const std::string& ns : {host_, device_}) {
+        // New namespaces take the machine's reverse-path filter, which drops
+        // a datagram from a network with no route back to it (the answer of
+        // a device on another network, the request seen by that device);
+        // a PC with a default route and a device take them. Set before the
+        // interfaces are made, which copy the default.
+        MustRunIp({"netns", "exec", ns, "sysctl", "-q", "-w", "net.ipv4.conf.all.rp_filter=0",
+                   "net.ipv4.conf.default.rp_filter=0"});
+        Ip(ns, {"link", "set", "lo", "up"});
+    }
     Ip(device_, {"link", "add", "br0", "type", "bridge"});
-    Ip(device_, {"addr", "add", std::string(kDeviceAddress) + "/24", "dev", "br0"});
+    Ip(device_, {"addr", "add", deviceAddress, "brd", "+", "dev", "br0"});
     Ip(device_, {"link", "set", "br0", "up"});
     for (int i = 0; i < adapters; ++i) {
         const std::string hostEnd = "vh" + std::to_string(i);
@@ -112,7 +121,7 @@ void TestNetwork::Build(int adapters) {
         // Made inside the host namespace with its peer sent straight to the
         // device: neither end ever appears among the machine's interfaces.
         Ip(host_, {"link", "add", hostEnd, "type", "veth", "peer", "name", deviceEnd, "netns", device_});
-        Ip(host_, {"addr", "add", HostAddress(i) + "/24", "dev", hostEnd});
+        Ip(host_, {"addr", "add", HostAddress(i) + "/24", "brd", "+", "dev", hostEnd});
         Ip(host_, {"link", "set", hostEnd, "up"});
         Ip(device_, {"link", "set", deviceEnd, "master", "br0"});
         Ip(device_, {"link", "set", deviceEnd, "up"});

@@ -7,18 +7,23 @@
 // where the program runs and a "device" where vemo-sim answers. The host has
 // its loopback and one adapter per veth pair (192.168.1.10, .11, ...); the
 // device joins the other ends of all pairs in one bridge at 192.168.1.20, so
-// every host adapter is on the same network. Nothing is made outside the two
-// namespaces, and a broadcast sent in them stays there. Needs root; the
-// namespaces go when the object does (and those a crashed test process left
-// behind go with the next test network).
+// every host adapter is on the same network, or at an address of another
+// network (a device with a wrong static address), which the host can reach
+// by broadcast only. Nothing is made outside the two namespaces, and a
+// broadcast sent in them stays there. Needs root; the namespaces go when the
+// object does (and those a crashed test process left behind go with the
+// next test network).
 class TestNetwork {
 public:
     static constexpr const char* kDeviceAddress = "192.168.1.20";
+    static constexpr const char* kForeignDeviceAddress = "172.31.5.20";
 
     // Empty when this process can make network namespaces, else the reason.
     static std::string Unavailable();
 
-    explicit TestNetwork(int adapters);  // throws std::runtime_error
+    // deviceAddress with its prefix length, "172.31.5.20/16".
+    explicit TestNetwork(int adapters, const std::string& deviceAddress = std::string(kDeviceAddress) + "/24");
+    // throws std::runtime_error
     ~TestNetwork();
     TestNetwork(const TestNetwork&) = delete;
     TestNetwork& operator=(const TestNetwork&) = delete;
@@ -31,7 +36,7 @@ public:
     static void Ip(const std::string& ns, const std::vector<std::string>& args);
 
 private:
-    void Build(int adapters);
+    void Build(int adapters, const std::string& deviceAddress);
 
     std::string host_;
     std::string device_;

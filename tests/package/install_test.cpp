@@ -164,6 +164,8 @@ TEST(Package, PutsEveryFileWhereTheSystemLooks) {
         "/usr/share/bash-completion/completions/vemoctl",
         "/usr/share/doc/vemo-control/copyright",
         "/usr/share/doc/vemo-control/changelog.gz",
+        "/usr/share/vemo-control/monitoring/vemo-alerts.yml",
+        "/usr/share/vemo-control/monitoring/vemo-dashboard.json",
     };
     for (const char* size : {"16x16", "32x32", "48x48", "64x64", "128x128", "256x256"})
         expected.push_back(std::string("/usr/share/icons/hicolor/") + size + "/apps/vemo-control.png");
@@ -205,6 +207,19 @@ TEST(Package, PassesLintianAndTheDesktopValidators) {
     const ToolResult appstream =
         Sh("appstreamcli validate --no-net /usr/share/metainfo/com.brelta_vestrak.VemoControl.metainfo.xml 2>&1");
     EXPECT_EQ(appstream.code, 0) << appstream.out;
+}
+
+// The monitoring service as systemd reads it, and its alerting rules as
+// Prometheus reads them, from where the package put them.
+TEST(Package, ServiceUnitAndAlertRulesPassTheirTools) {
+    for (const std::string& name : BuiltFiles(VEMO_SOURCE_TREE "/packaging", ".service")) {
+        const ToolResult verify = Sh("systemd-analyze verify /lib/systemd/system/" + name + " 2>&1");
+        EXPECT_EQ(verify.code, 0) << name << "\n" << verify.out;
+        EXPECT_EQ(verify.out, "") << name;
+    }
+    const ToolResult rules = Sh("promtool check rules /usr/share/vemo-control/monitoring/vemo-alerts.yml 2>&1");
+    EXPECT_EQ(rules.code, 0) << rules.out;
+    EXPECT_NE(rules.out.find("SUCCESS: 6 rules found"), std::string::npos) << rules.out;
 }
 
 // The manual page names every command and every option that the installed

@@ -143,6 +143,21 @@ wxString CheckSystemValue(const SystemField& field, int32_t version, const wxStr
     return wxString();
 }
 
+// What Box::WriteSystemParameters sends: the writable fields that changed
+// and that the firmware has.
+wxString CheckSystemChanges(const SystemParameters& next, const SystemParameters& current, int32_t version) {
+    for (const SystemField& field : SystemFields()) {
+        if (!field.limit || field.access == FieldAccess::ReadOnly || !FieldDiffers(field, next, current) ||
+            !field.gate.Open(version, current.detectorType))
+            continue;
+        const wxString refused =
+            CheckDeviceValue(field.name, *field.limit, version, DeviceValue(field, next), field.scale);
+        if (!refused.empty())
+            return refused;
+    }
+    return wxString();
+}
+
 int32_t DetectorTypeFromDevice(int32_t value) {
     return DetectorKindOf(value).type;
 }

@@ -76,6 +76,11 @@ bool OfferedToUser(const SystemField& field, int32_t version, int32_t detectorTy
 // text the system parameters dialog shows for it.
 wxString CheckSystemValue(const SystemField& field, int32_t version, const wxString& text);
 
+// Empty when every value that a write of `next` over `current` would send
+// lies within its row's limits on this firmware (CheckDeviceValue); else the
+// text that refuses the first one that does not.
+wxString CheckSystemChanges(const SystemParameters& next, const SystemParameters& current, int32_t version);
+
 // The device value of a detector type answer (DETTYPE).
 int32_t DetectorTypeFromDevice(int32_t value);
 

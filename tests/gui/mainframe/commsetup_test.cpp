@@ -4,7 +4,11 @@
 // 192.168.1.20, TCP port 4010, and on the USB tunnel.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +22,7 @@
 #include <wx/translation.h>
 #include <wx/weakref.h>
 
+#include "app/appbase.h"
 #include "app/language.h"
 #include "connect/commsettings.h"
 #include "dialogdriver.h"
@@ -55,8 +60,6 @@ protected:
         if (!why.empty())
             GTEST_SKIP() << "Communication setup tests skipped: " << why;
         PrepareProgramWorld(tmp_);
-        network_ = std::make_unique<TestNetwork>(1);
-        host_ = std::make_unique<NetnsScope>(network_->Host());
     }
 
     void TearDown() override {
@@ -69,9 +72,12 @@ protected:
         host_.reset();
     }
 
-    // The settings file, the device and the main window; the searches are
-    // counted from the first one's end.
-    void Start(const std::string& ini, const std::vector<std::string>& simArgs = {}) {
+    // The network, the settings file, the device and the main window; the
+    // searches are counted from the first one's end.
+    void Start(const std::string& ini, const std::vector<std::string>& simArgs = {},
+               const std::string& deviceAddress = std::string(TestNetwork::kDeviceAddress) + "/24") {
+        network_ = std::make_unique<TestNetwork>(1, deviceAddress);
+        host_ = std::make_unique<NetnsScope>(network_->Host());
         WriteFileText(IniPath(), ini);
         {
             NetnsScope inDevice(network_->Device());
@@ -241,6 +247,82 @@ TEST_F(CommSetupTest, DetectWithoutAnswerSaysSoAndChangesNothing) {
     ASSERT_EQ(boxes_->Messages().size(), 1u);
     EXPECT_EQ(boxes_->Messages()[0], kNoDeviceFound);
     EXPECT_EQ(boxes_->Captions()[0], "Communication Setup");
+}
+
+// A device with a wrong static address, on another network than the PC's
+// adapter: it can answer only by broadcast.
+const std::vector<std::string> kForeignDevice = {"--udp-port",  "30303",    "--udp-address",     "0.0.0.0",
+                                                 "--serial",    "1234",     "--nic",             "0x000102",
+                                                 "--discovery-reply", "broadcast"};
+const std::string kForeignNetwork = std::string(TestNetwork::kForeignDeviceAddress) + "/16";
+
+TEST_F(CommSetupTest, DeviceOnAnotherNetworkIsListedAndCancelInTheListReturnsNothing) {
+    const std::string ini = "[CommSetup]\nconnType=2\nTCPHost=192.168.1.99\n";
+    Start(ini, kForeignDevice, kForeignNetwork);
+    ASSERT_TRUE(WaitConnected());
+    int shown = 0;
+    DialogDriver<DiscoverIPResultsDlg> results([&](DiscoverIPResultsDlg& dialog) {
+        ++shown;
+        auto* list = Find<wxListCtrl>(&dialog, "results");
+        ASSERT_EQ(list->GetItemCount(), 1);
+        EXPECT_EQ(list->GetItemText(0, 0), "172.31.5.20");
+        EXPECT_EQ(list->GetItemText(0, 1), "VEMO-1234");
+        EXPECT_EQ(list->GetItemText(0, 2), "3E:91:5B:00:01:02");
+        if (shown == 1) {
+            Screenshot(&dialog, "discoverresults-broadcast-en");
+            PressButton(dialog, wxID_CANCEL);
+        } else {
+            PressOk(dialog);
+        }
+    });
+    Setup([&](Connection::CommSetupDlg& dialog) {
+        PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
+        EXPECT_EQ(shown, 1);
+        EXPECT_EQ(Host(&dialog), "192.168.1.99") << "Cancel in the list changed the host";
+        EXPECT_TRUE(Radio(&dialog, CommSetupDlgGUI::ID_USB)->GetValue());
+        PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
+        EXPECT_EQ(shown, 2);
+        EXPECT_EQ(Host(&dialog), "172.31.5.20");
+        EXPECT_TRUE(Radio(&dialog, CommSetupDlgGUI::ID_TCP)->GetValue());
+        PressButton(dialog, wxID_CANCEL);
+    });
+    EXPECT_TRUE(boxes_->Messages().empty()) << boxes_->Messages().front();
+    EXPECT_EQ(ReadFileText(IniPath()), ini);
+    EXPECT_EQ(searchCount_, 0);
+}
+
+TEST_F(CommSetupTest, DetectWithThePortTakenShowsTheErrorAndKeepsTheDialog) {
+    const std::string ini = "[CommSetup]\nconnType=2\nTCPHost=192.168.1.99\n";
+    Start(ini, kForeignDevice, kForeignNetwork);
+    ASSERT_TRUE(WaitConnected());
+    // Another program holds the discovery port on the adapter's address.
+    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in taken{};
+    taken.sin_family = AF_INET;
+    taken.sin_port = htons(30303);
+    inet_pton(AF_INET, "192.168.1.10", &taken.sin_addr);
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&taken), sizeof taken), 0);
+    DialogDriver<DiscoverIPResultsDlg> results([](DiscoverIPResultsDlg&) { ADD_FAILURE() << "results shown"; });
+    Setup([&](Connection::CommSetupDlg& dialog) {
+        try {
+            PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
+            ADD_FAILURE() << "Detect! went through";
+        } catch (...) {
+            // This test's application object has no exception hook: the
+            // exception goes to the program's error box as the program's
+            // main-loop hook sends it.
+            ShowExceptionMessage("%s", &dialog);
+        }
+        EXPECT_TRUE(dialog.IsModal());
+        EXPECT_EQ(Host(&dialog), "192.168.1.99");
+        EXPECT_TRUE(Radio(&dialog, CommSetupDlgGUI::ID_USB)->GetValue());
+        PressButton(dialog, wxID_CANCEL);
+    });
+    close(holder);
+    ASSERT_EQ(boxes_->Messages().size(), 1u);
+    EXPECT_EQ(boxes_->Messages()[0], "Unable to bind socket for IP detection");
+    EXPECT_EQ(boxes_->Captions()[0], "Vemo Control");
+    EXPECT_EQ(ReadFileText(IniPath()), ini);
 }
 
 // The results dialog on its own: which row OK takes.

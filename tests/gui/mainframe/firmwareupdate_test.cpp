@@ -11,8 +11,10 @@
 
 #include "app/language.h"
 #include "dialogs/discoverusbresultsdlg.h"
+#include "firmwareupdate/firmwareimage.h"
 #include "hexfiles.h"
 #include "mainframetest.h"
+#include "messageboxshooter.h"
 #include "util/platformpaths.h"
 
 namespace {
@@ -117,6 +119,40 @@ TEST_F(FirmwareCommandTest, UpdatesTheDeviceAndFindsItAgain) {
               "OK crc=" + std::to_string(SrecordCrc(tmp_ / "fw.hex", 0x9D006000, 3000)));
     // The next idle event searches again and finds the restarted application.
     EXPECT_TRUE(WaitConnected(30000));
+}
+
+// A file with nothing for the application flash is refused with the update's
+// own message before the device is switched into its bootloader: the
+// simulator's exchange log has no "!BLOADER" and no "!ERS". The box as the
+// user sees it, in English and German.
+TEST_F(FirmwareCommandTest, AFileThatCannotSucceedIsRefusedBeforeTheDevice) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
+    StartSim({"--verbose"});
+    WriteFileText(tmp_ / "eof.hex", ":00000001FF\n");
+    OpenFrame();
+    catcher_.reset();  // the boxes show
+    ASSERT_TRUE(WaitConnected(20000));
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        bool loaded = false;
+        const auto locale = MakeLocale(language, &loaded);
+        MessageBoxShooter boxes(std::string("firmware-command-empty-") + language);
+        bool searchUnderTheBox = false;
+        SearchDialogWatcher search([&] { searchUnderTheBox = searchUnderTheBox || boxes.Showing(); });
+        UpdateDialogs dialogs(tmp_ / "eof.hex");
+        wxCommandEvent command(wxEVT_MENU, MainFrameGUI::ID_UPDATE_FIRMWARE);
+        frame_->ProcessWindowEvent(command);
+        EXPECT_TRUE(dialogs.sawFileDialog);
+        EXPECT_EQ(dialogs.statuses.count("Updating Firmware"), 0u) << "no update task was started";
+        ASSERT_EQ(boxes.Messages().size(), 1u);
+        EXPECT_EQ(boxes.Messages()[0], FirmwareImageEmptyText().utf8_string());
+        EXPECT_TRUE(WaitConnected(30000)) << "the device is found again";
+        EXPECT_FALSE(searchUnderTheBox) << "the device search began while the box was still open";
+    }
+    const std::string log = sim_->Log();
+    EXPECT_EQ(log.find("!BLOADER"), std::string::npos);
+    EXPECT_EQ(log.find("!ERS"), std::string::npos);
+    EXPECT_EQ(sim_->Control("status").find("OK mode=application"), 0u);
 }
 
 TEST_F(FirmwareCommandTest, NoDeviceSaysSo) {

@@ -29,11 +29,11 @@ std::string Text(wxWindow* window, const char* name) {
     return text ? text->GetLabel().utf8_string() : std::string("<none>");
 }
 
-// The page the help window shows, or empty when none is shown.
-wxString OpenedHelpPage() {
+// The help window's page window, or nullptr when no help is shown.
+wxHtmlWindow* HelpPageWindow() {
     HelpController* help = GetHelpController();
     if (!help || !help->Window() || !help->Window()->IsShown())
-        return wxString();
+        return nullptr;
     auto* html = dynamic_cast<wxHtmlWindow*>(wxWindow::FindWindowByName("htmlWindow", help->Window()));
     if (!html) {
         // The toolkit gives its help page window no name: take the first one.
@@ -46,7 +46,18 @@ wxString OpenedHelpPage() {
                 pending.push_back(child);
         }
     }
+    return html;
+}
+
+// The page the help window shows, or empty when none is shown.
+wxString OpenedHelpPage() {
+    wxHtmlWindow* html = HelpPageWindow();
     return html ? html->GetOpenedPage() : wxString();
+}
+
+wxString OpenedHelpTitle() {
+    wxHtmlWindow* html = HelpPageWindow();
+    return html ? html->GetOpenedPageTitle() : wxString();
 }
 
 // Over a modal dialog the help window takes the input and the help call
@@ -54,10 +65,12 @@ wxString OpenedHelpPage() {
 class HelpPageReader : public wxEvtHandler {
 public:
     wxString page;
+    wxString title;
 
     void ReadThenClose() {
         CallAfter([this] {
             page = OpenedHelpPage();
+            title = OpenedHelpTitle();
             if (page.empty() && ++tries_ < 500) {
                 wxMilliSleep(10);
                 ReadThenClose();
@@ -141,6 +154,29 @@ TEST_F(HelpTest, LanguageDialogHelpShowsItsPage) {
         PressButton(d, wxID_HELP);
         EXPECT_TRUE(reader.page.EndsWith("#chmlib:/ChangeLanguagedialogbox.html")) << reader.page;
         EXPECT_TRUE(d.IsModal()) << "the dialog stays open under its help";
+    });
+    SendMenu(frame_, MainFrame::ID_CHANGE_LANGUAGE);
+    EXPECT_TRUE(driver.Ran());
+    CloseHelpWindow();
+}
+
+// A program that runs in German (chosen in an earlier run) opens the German
+// help file's page from the language dialog's Help button.
+TEST_F(HelpTest, LanguageDialogHelpInGermanShowsTheGermanPage) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
+    bool loaded = false;
+    const auto locale = MakeLocale("de_DE", &loaded);
+    ASSERT_TRUE(loaded);
+    OpenFrame();
+    ASSERT_TRUE(WaitDisconnected(15000));
+    HelpPageReader reader;
+    DialogDriver<ChangeLanguageDialog> driver([&](ChangeLanguageDialog& d) {
+        EXPECT_EQ(d.GetTitle().utf8_string(), "Sprache \xC3\xA4ndern");
+        reader.ReadThenClose();
+        PressButton(d, wxID_HELP);
+        EXPECT_TRUE(reader.page.EndsWith("VemoControlHelp_de.chm#chmlib:/ChangeLanguagedialogbox.html"))
+            << reader.page;
+        EXPECT_EQ(reader.title.utf8_string(), "Sprache \xC3\xA4ndern");
     });
     SendMenu(frame_, MainFrame::ID_CHANGE_LANGUAGE);
     EXPECT_TRUE(driver.Ran());

@@ -17,10 +17,15 @@
 #include <wx/fileconf.h>
 #include <wx/gauge.h>
 #include <wx/stattext.h>
+#include <wx/msgdlg.h>
 #include <wx/translation.h>
 
 #include "app/language.h"
+#include "device/fieldlimit.h"
 #include "dialogdriver.h"
+#include "firmwareupdate/firmwareimage.h"
+#include "lab/qchistory.h"
+#include "messageboxshooter.h"
 #include "dialogs/bkgmeasprogressdlg.h"
 #include "dialogs/ecalprogressdlg.h"
 #include "dialogs/energycaldlg.h"
@@ -46,6 +51,12 @@ const std::vector<std::string> kCalibrationSim = {"--seed", "5", "--speed", "1.5
 
 class ProceduresTest : public MainFrameTest {
 protected:
+    // The lab's QC history as the window wrote it, oldest first.
+    std::vector<Lab::QcEntry> History() {
+        std::vector<Lab::QcEntry> entries =
+            Lab::QcHistory(wxString::FromUTF8(tmp_ / "root/QC/history.jsonl")).ReadNewestFirst();
+        return std::vector<Lab::QcEntry>(entries.rbegin(), entries.rend());
+    }
     void Command(int id) {
         wxCommandEvent event(wxEVT_MENU, id);
         frame_->ProcessWindowEvent(event);
@@ -95,6 +106,34 @@ TEST_F(ProceduresTest, BackgroundMeasurementEndsPastTenThousandCountsAndOkHandsO
     EXPECT_NEAR(shown.rate[0], TrueRate(0), 3 * sigma);
     EXPECT_EQ(Param("BKGCHA"), 0);
     EXPECT_EQ(Param("BKGCHB"), 0);
+    // Completed, accepted, refused: in the history as not accepted, with the reason.
+    const std::vector<Lab::QcEntry> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].kind, Lab::QcEntry::Kind::Background);
+    EXPECT_FALSE(history[0].accepted);
+    EXPECT_EQ(history[0].reason, catcher_->Messages()[1]);
+    EXPECT_DOUBLE_EQ(history[0].background.aCps, shown.rate[0]);
+}
+
+TEST_F(ProceduresTest, ADeclinedBackgroundIsInTheHistoryAndNothingIsWritten) {
+    StartSim(kBackgroundSim);
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    BackgroundResult shown;
+    DialogDriver<BkgMeasProgressDlg> driver([&](BkgMeasProgressDlg& dialog) {
+        ASSERT_TRUE(PumpUntil([&] { return OkShown(dialog); }, 20000)) << "measurement did not complete";
+        shown = dialog.Result();
+        PressButton(dialog, wxID_CANCEL);
+    });
+    Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_EQ(catcher_->Messages().size(), 1u) << "only the question before the measurement";
+    EXPECT_EQ(Param("BKGCHA"), 0);
+    const std::vector<Lab::QcEntry> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_FALSE(history[0].accepted);
+    EXPECT_EQ(history[0].reason, "");
+    EXPECT_DOUBLE_EQ(history[0].background.bCps, shown.rate[1]);
 }
 
 // Runs an action on the next dialog of type D a while after it opened, from
@@ -188,6 +227,47 @@ TEST_F(ProceduresTest, CalibrationFindsThePeakDrawsTheScanAndOkAppliesTheOptimum
     EXPECT_EQ(Param("LLCHA"), 620);
     EXPECT_EQ(Param("ULCHA"), 710);
     EXPECT_EQ(Param("DETVOLT"), std::lround(result.optimum * 10));
+    const std::vector<Lab::QcEntry> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].kind, Lab::QcEntry::Kind::Calibration);
+    EXPECT_TRUE(history[0].accepted);
+    EXPECT_DOUBLE_EQ(history[0].calibration.optimumV, result.optimum);
+    EXPECT_EQ(history[0].calibration.scan.size(), 16u);
+}
+
+// The device refuses a voltage step (every DETVOLT from the dialog's opening
+// on): the scan ends, the window goes back, and the box says what was
+// restored and what was not; the device stays connected.
+TEST_F(ProceduresTest, ARefusedStepIsToldWithWhatWasRestored) {
+    StartSim(kCalibrationSim);
+    const std::string store = tmp_ / "home/.config/Vemo Control.conf";
+    WriteFileText(store, "[LastUsed/EnergyCalibration]\nCountTime=1\n");
+    wxConfigBase::Set(new wxFileConfig(wxEmptyString, wxEmptyString, store));
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    DialogDriver<EnergyCalDlg> isotope([&](EnergyCalDlg& dialog) { PressOk(dialog); });
+    WhenOpen<ECalProgressDlg> refusing(100, [&](ECalProgressDlg&) {
+        ASSERT_EQ(sim_->Control("err-param DETVOLT on").rfind("OK", 0), 0u);
+    });
+    // The question before the scan is answered OK by the catcher; the box
+    // after it shows as the user sees it.
+    std::unique_ptr<MessageBoxShooter> boxes;
+    WhenOpen<ECalProgressDlg> showBoxes(50, [&](ECalProgressDlg&) {
+        catcher_.reset();
+        boxes = std::make_unique<MessageBoxShooter>("window-calibration-refused-step-en");
+    });
+    Command(MainFrameGUI::ID_ENERGY_CALIBRATION);
+    ASSERT_TRUE(refusing.Ran());
+    ASSERT_TRUE(boxes);
+    ASSERT_EQ(boxes->Messages().size(), 1u);
+    EXPECT_EQ(boxes->Messages().back(),
+              "The device refused a step of the energy calibration; the calibration has ended.\n\nError with "
+              "command 'DETVOLT 920'\n\nThe energy window from before the calibration was restored, but the "
+              "detector voltage could not be restored. Check it in the system parameters.\n\nError with command "
+              "'DETVOLT 1000'");
+    EXPECT_EQ(Param("LLCHA"), 620);
+    EXPECT_EQ(Param("ULCHA"), 710);
+    EXPECT_TRUE(Shown("ratePanel")) << "the device stays";
 }
 
 // A calibration that ends without a result tells the user why in a box,
@@ -251,6 +331,36 @@ TEST_F(ProceduresTest, CalibrationRefusesALowDetectorVoltage) {
     ASSERT_EQ(catcher_->Messages().size(), 1u);
     EXPECT_EQ(catcher_->Messages()[0].rfind("Detector voltage too low!", 0), 0u);
     EXPECT_EQ(Param("LLCHA"), 620) << "nothing sent";
+}
+
+// The new messages of the calibration, the session's limits and the firmware
+// file as the user sees them: native boxes, English and German.
+TEST(MessageScreenshots, NewMessagesInEnglishAndGerman) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
+    std::vector<std::string> english;
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        bool loaded = false;
+        const auto locale = MakeLocale(language, &loaded);
+        RestoreReport windowOnly{true, true, false, "Error with command 'DETVOLT 1000'"};
+        const wxString messages[] = {
+            CalibrationEndText(CalibrationEnd::DeviceError, "Error with command 'DETVOLT 920'", windowOnly),
+            CalibrationEndText(CalibrationEnd::DeviceClosed, "", RestoreReport()),
+            CalibrationEndText(CalibrationEnd::RestoreFailed, "timeout for command LLCHA 620",
+                               RestoreReport{true, false, false, "timeout for command LLCHA 620"}),
+            CheckDeviceValue("LLCHA", FixedLimit(0, 2000), 242, -10),
+            FirmwareImageEmptyText(),
+        };
+        MessageBoxShooter boxes(std::string("messages-") + language);
+        for (const wxString& message : messages)
+            wxMessageBox(message, "Vemo Control", wxOK | wxICON_ERROR);
+        ASSERT_EQ(boxes.Messages().size(), 5u);
+        if (std::string(language) == "en")
+            english = boxes.Messages();
+        else
+            for (size_t i = 0; i < english.size(); ++i)
+                EXPECT_NE(boxes.Messages()[i], english[i]) << "translated: " << english[i];
+    }
 }
 
 // Both progress dialogs fed by their procedures with synthetic records,

@@ -4,7 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <atomic>
 #include <cctype>
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,7 +42,13 @@ protected:
             GTEST_SKIP() << "Discovery tests skipped: " << why;
     }
 
-    void Build(int adapters) { network_ = std::make_unique<TestNetwork>(adapters); }
+    void Build(int adapters, const std::string& deviceAddress = kSameNetwork) {
+        network_ = std::make_unique<TestNetwork>(adapters, deviceAddress);
+    }
+
+    static constexpr const char* kSameNetwork = "192.168.1.20/24";
+    // A device with a wrong static address: no route leads from it to the host.
+    static constexpr const char* kOtherNetwork = "172.31.5.20/16";
 
     // vemo-sim's discovery responder on UDP port 30303 of the device.
     void StartResponder(const std::vector<std::string>& args) {
@@ -65,6 +76,7 @@ struct ToolCase {
     std::vector<std::string> command;
     int code;
     const char* out;
+    const char* deviceAddress = "192.168.1.20/24";
 };
 
 const ToolCase kToolCases[] = {
@@ -80,13 +92,20 @@ const ToolCase kToolCases[] = {
     {"one device on two adapters is listed twice", 2, {"--discovery-form", "field"}, {"discover"}, 0,
      "192.168.1.20     VEMO-1234  3E:91:5B:00:01:02\n"
      "192.168.1.20     VEMO-1234  3E:91:5B:00:01:02\n"},
+    {"device on another network answering by broadcast", 1, {"--discovery-reply", "broadcast"}, {"discover"}, 0,
+     "172.31.5.20      VEMO-1234  3E:91:5B:00:01:02\n", "172.31.5.20/16"},
+    {"broadcast answer on two adapters is listed twice", 2, {"--discovery-reply", "broadcast"},
+     {"discover", "--json"}, 0,
+     "[{\"address\": \"172.31.5.20\", \"name\": \"VEMO-1234\", \"mac\": \"3E:91:5B:00:01:02\"},\n"
+     " {\"address\": \"172.31.5.20\", \"name\": \"VEMO-1234\", \"mac\": \"3E:91:5B:00:01:02\"}]\n",
+     "172.31.5.20/16"},
 };
 
 class VemoctlDiscoverTest : public DiscoveryNetworkTest, public ::testing::WithParamInterface<ToolCase> {};
 
 TEST_P(VemoctlDiscoverTest, ListsWhatAnswers) {
     const ToolCase& c = GetParam();
-    Build(c.adapters);
+    Build(c.adapters, c.deviceAddress);
     StartResponder(c.responder);
     const ToolResult result = RunOnHost(c.command);
     EXPECT_EQ(result.code, c.code) << result.err;
@@ -118,17 +137,29 @@ TEST_F(DiscoveryNetworkTest, LocalAddressesAreThoseOfTheInterfacesThatAreUp) {
     EXPECT_EQ(LocalIPv4Addresses(), expected);
 }
 
+// How a scripted device answers: to the sender or to a broadcast address
+// of its own network (out of its bridge), with a pause before each answer.
+struct AnswerWay {
+    const char* to = nullptr;  // nullptr: the sender
+    int pauseMs = 0;
+};
+
 // A device of our own in the device namespace: it takes one request and
 // answers with the datagrams given, in order.
 class ScriptedResponder {
 public:
-    ScriptedResponder(const std::string& ns, std::vector<std::string> answers) : answers_(std::move(answers)) {
+    ScriptedResponder(const std::string& ns, std::vector<std::string> answers, AnswerWay way = {})
+        : answers_(std::move(answers)), way_(way) {
         NetnsScope inDevice(ns);
         fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
         sockaddr_in any{};
         any.sin_family = AF_INET;
         any.sin_port = htons(kDiscoveryPort);
-        if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0)
+        const int on = 1;
+        // Without a route a broadcast needs its interface named.
+        if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+            setsockopt(fd_, SOL_SOCKET, SO_BINDTODEVICE, "br0", 3) != 0 ||
+            bind(fd_, reinterpret_cast<sockaddr*>(&any), sizeof any) != 0)
             throw std::runtime_error("responder: cannot bind");
         thread_ = std::thread([this] { Run(); });
     }
@@ -141,6 +172,9 @@ public:
         if (thread_.joinable())
             thread_.join();
     }
+
+    // The request has come in.
+    bool Heard() const { return heard_; }
 
     std::string request;
     std::string from;
@@ -160,12 +194,21 @@ private:
         char text[INET_ADDRSTRLEN];
         from = std::string(inet_ntop(AF_INET, &sender.sin_addr, text, sizeof text)) + ":" +
                std::to_string(ntohs(sender.sin_port));
-        for (const std::string& answer : answers_)
-            sendto(fd_, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&sender), size);
+        heard_ = true;
+        sockaddr_in to = sender;
+        if (way_.to)
+            to.sin_addr.s_addr = Address(way_.to);
+        for (size_t i = 0; i < answers_.size(); ++i) {
+            if (way_.pauseMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(way_.pauseMs));
+            sendto(fd_, answers_[i].data(), answers_[i].size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        }
     }
 
     std::vector<std::string> answers_;
+    AnswerWay way_;
     int fd_ = -1;
+    std::atomic<bool> heard_{false};
     std::thread thread_;
 };
 
@@ -220,6 +263,135 @@ TEST_F(DiscoveryNetworkTest, PortInUseOnTheAddressEndsTheRun) {
     // The whole run ends at the first address that fails.
     EXPECT_THROW(DiscoverDevices("Vemo"), wruntime_error);
     close(holder);
+}
+
+
+// However a device sends its answer, the pass on the adapter hears it:
+// answers by broadcast reach no socket bound to the adapter's own address.
+struct WayCase {
+    const char* what;
+    const char* deviceAddress;
+    AnswerWay way;
+    const char* sender;
+};
+
+const WayCase kWayCases[] = {
+    {"same network, to every host", "192.168.1.20/24", {"255.255.255.255"}, "192.168.1.20"},
+    {"same network, to its broadcast address", "192.168.1.20/24", {"192.168.1.255"}, "192.168.1.20"},
+    {"other network, to every host", "172.31.5.20/16", {"255.255.255.255"}, "172.31.5.20"},
+};
+
+TEST_F(DiscoveryNetworkTest, AnswersByBroadcastAreHeardOnTheAdapter) {
+    for (const WayCase& c : kWayCases) {
+        SCOPED_TRACE(c.what);
+        Build(1, c.deviceAddress);
+        std::vector<DiscoverResult> results;
+        {
+            ScriptedResponder device(network_->Device(), {"VEMO-7\r\nAB\r\n", "vemo-8\r\nCD\r\n"}, c.way);
+            NetnsScope inHost(network_->Host());
+            DiscoverOnAdapter(Address("192.168.1.10"), results, "Vemo");
+        }
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(DiscoveryAddressText(results[0].address), c.sender);
+        EXPECT_EQ(results[0].name, "VEMO-7");
+        EXPECT_EQ(results[0].mac, "AB");
+        network_.reset();
+    }
+}
+
+TEST_F(DiscoveryNetworkTest, IdleWaitCountsFromTheLastDatagram) {
+    Build(1, kOtherNetwork);
+    std::vector<DiscoverResult> results;
+    {
+        // Each answer comes 0.8 s after the datagram before it, the second
+        // 1.6 s after the request.
+        ScriptedResponder device(network_->Device(), {"VEMO-1\r\n", "VEMO-2\r\n"}, {"255.255.255.255", 800});
+        NetnsScope inHost(network_->Host());
+        DiscoverOnAdapter(Address("192.168.1.10"), results, "Vemo");
+    }
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].name, "VEMO-1");
+    EXPECT_EQ(results[1].name, "VEMO-2");
+}
+
+size_t OpenDescriptors() {
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// A socket bound to the discovery port on an address of the host, held by
+// "another program" while it lives.
+class PortHolder {
+public:
+    explicit PortHolder(const char* address) : fd_(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_in taken{};
+        taken.sin_family = AF_INET;
+        taken.sin_port = htons(kDiscoveryPort);
+        taken.sin_addr.s_addr = Address(address);
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&taken), sizeof taken) != 0)
+            throw std::runtime_error(std::string("cannot hold the port on ") + address);
+    }
+    ~PortHolder() { close(fd_); }
+
+private:
+    int fd_;
+};
+
+struct DescriptorCase {
+    const char* what;
+    const char* held;  // the port taken on this address, or nullptr
+    std::function<bool()> stop;
+    const char* thrown;  // nullptr: the pass ends normally
+};
+
+TEST_F(DiscoveryNetworkTest, NoDescriptorOutlivesAPass) {
+    Build(1, kOtherNetwork);
+    const DescriptorCase cases[] = {
+        {"a whole pass", nullptr, nullptr, nullptr},
+        {"the sending socket's bind fails", "192.168.1.10", nullptr, "Unable to bind socket for IP detection"},
+        {"the broadcast listener's bind fails", "255.255.255.255", nullptr, "Unable to bind socket for IP detection"},
+        {"a throw while the answers are awaited", nullptr,
+         []() -> bool { throw std::runtime_error("stop asked"); },
+         "stop asked"},
+    };
+    NetnsScope inHost(network_->Host());
+    for (const DescriptorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<PortHolder> holder = c.held ? std::make_unique<PortHolder>(c.held) : nullptr;
+        const size_t before = OpenDescriptors();
+        std::vector<DiscoverResult> results;
+        std::string thrown;
+        try {
+            DiscoverOnAdapter(Address("192.168.1.10"), results, "Vemo", c.stop);
+        } catch (const std::exception& e) {
+            thrown = e.what();
+        }
+        EXPECT_EQ(thrown, c.thrown ? c.thrown : "");
+        EXPECT_EQ(OpenDescriptors(), before);
+    }
+}
+
+TEST_F(DiscoveryNetworkTest, CtrlCEndsTheSearchWithinASecond) {
+    // Loopback and two adapters: three passes of a second at the least.
+    Build(2, kOtherNetwork);
+    ScriptedResponder device(network_->Device(), {"VEMO-5\r\n"}, {"255.255.255.255"});
+    NetnsScope inHost(network_->Host());
+    ToolProcess tool(VEMOCTL_PATH, {"discover"});
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!device.Heard() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(device.Heard()) << "the search did not reach the first adapter";
+    const auto interrupted = std::chrono::steady_clock::now();
+    tool.Signal(SIGINT);
+    const int code = tool.Wait(1000);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - interrupted).count();
+    // Ended by the program itself, with what had answered (or the text
+    // saying nothing had), not by the signal.
+    EXPECT_TRUE(code == 0 || code == 1) << "exit " << code << " after " << ms << " ms";
+    std::printf("vemoctl discover ended %.0f ms after Ctrl-C\n", ms);
 }
 
 }  // namespace

@@ -102,6 +102,20 @@ TEST_F(FirmwareUpdate, FullWindowFromTheApplicationWithTheDevicesOwnWaits) {
     ExpectApplicationBack();
 }
 
+// A device whose bootloader enumerates under the second identity: the first
+// (0x3A71/0x0007) is not there, the update goes on with 0x04D8/0xE3A9.
+TEST_F(FirmwareUpdate, ActivationFallsBackToTheSecondBootloaderIdentity) {
+    ASSERT_TRUE(HaveSrecord());
+    Start({"--boot-id", "04d8:e3a9"});
+    const std::string file = SmallFile(13);
+    LogCapture log;
+    const Outcome outcome = Update(file);
+    ASSERT_TRUE(outcome.ok) << outcome.error << "\n" << log.All();
+    EXPECT_TRUE(log.Contains("Trying to activate bootloader...")) << log.All();
+    EXPECT_EQ(sim_->Control("flash-crc 0x9d006000 2000"), Hex4(SrecordCrc(file, 0x9D006000, 2000)));
+    ExpectApplicationBack();
+}
+
 TEST_F(FirmwareUpdate, FullWindowFromTheBootloaderWithoutActivation) {
     ASSERT_TRUE(HaveSrecord());
     Start({"--start-bootloader", "--boot-id", "04d8:e3a9", "--boot-ver", "100"});

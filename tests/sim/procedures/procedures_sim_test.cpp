@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "connect/commsettings.h"
+#include "device/vemo/box.h"
 #include "logcapture.h"
 #include "procedures/applyresult.h"
 #include "procedures/backgroundmeasurement.h"
@@ -62,12 +63,13 @@ public:
     void End() override {}
 };
 
-// A wide window on channel A so that the background alone gives it 10000
-// counts in about 105 s (of simulated time, ten times faster); no dead time,
-// so the counted rates are the simulator's true rates.
+// A wide window on channel A (the levels' whole range) so that the
+// background alone gives it 10000 counts in about 105 s (of simulated time,
+// ten times faster); no dead time, so the counted rates are the simulator's
+// true rates.
 const std::vector<std::string> kBackgroundArgs = {
-    "--seed", "4242", "--speed", "10", "--bkg-rate", "95", "--param", "LLCHA=0", "--param", "ULCHA=3000",
-    "--param", "LLCHB=300", "--param", "ULCHB=3000", "--param", "DEADTIME=0"};
+    "--seed", "4242", "--speed", "10", "--bkg-rate", "95", "--param", "LLCHA=0", "--param", "ULCHA=2000",
+    "--param", "LLCHB=300", "--param", "ULCHB=2000", "--param", "DEADTIME=0"};
 
 TEST(BackgroundOnSim, EndsPastTenThousandCountsWithTheTrueRatesAndStoresThem) {
     SimProcess sim(kBackgroundArgs);
@@ -123,17 +125,61 @@ TEST(BackgroundOnSim, ARateAboveTheDevicesLargestBackgroundIsRefusedBeforeAnythi
     EXPECT_EQ(Param(sim, "BKGCHA"), 10000);
 }
 
+// The background is stored into the channel settings as the device has them
+// now, not as the session last read them; heads whose outputs are fixed get
+// both outputs on (ANOUTCHA 1, ANOUTCHB 2) whatever the device said.
+TEST(BackgroundOnSim, TheStoreReadsTheDeviceAndWritesTheHeadsFixedOutputs) {
+    // Order of the reads and writes: the channel rows, A then B, the
+    // outputs last, then the saves.
+    const std::string reads = "?ANOUTCHA\n?LLCHA\n?ULCHA\n?BKGCHA\n?SMOOTHCHA\n?RANGECHA\n"
+                              "?ANOUTCHB\n?LLCHB\n?ULCHB\n?BKGCHB\n?SMOOTHCHB\n?RANGECHB\n";
+    const std::string writes = "!LLCHA 620\n!ULCHA 710\n!BKGCHA 83\n!SMOOTHCHA 1\n!RANGECHA 1000\n"
+                               "!LLCHB 77\n!ULCHB 2000\n!BKGCHB 124\n!SMOOTHCHB 1\n!RANGECHB 10000\n"
+                               "!ANOUTCHA 1\n!ANOUTCHB 2\n!SAVE 2\n!SAVE 4\n";
+    struct Case {
+        const char* type;
+        std::string wire;
+    };
+    const Case cases[] = {
+        {"1", reads + "?ULCHA\n" + writes},  // the first SiPM head: may the lower level go first?
+        {"3", reads + writes},
+        {"4", reads + writes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("detector type ") + c.type);
+        SimProcess sim({"--dettype", c.type, "--param", "ANOUTCHA=0", "--param", "ANOUTCHB=0"});
+        WireTap tap(sim.TcpPort());
+        DeviceSession session;
+        session.Connect(TcpTo(tap.Port()), DeviceSession::Live::Off);
+        // Changed behind the session's back, as another program would.
+        session.Device()->SetParameter("LLCHB", 77);
+        BackgroundResult result;
+        result.rate[0] = 0.834;
+        result.rate[1] = 1.236;
+        const size_t before = tap.Sent().size();
+        StoreBackground(session, result);
+        EXPECT_EQ(WithoutWatchdog(tap.Sent().substr(before)), c.wire);
+        EXPECT_EQ(Param(sim, "ANOUTCHB"), 2);
+    }
+}
+
 class CalibrationRecorder : public EnergyCalObserver {
 public:
     bool abort = false;
     std::vector<ScanPoint> points;
     std::vector<CalibrationResult> results;
     std::vector<CalibrationEnd> ends;
+    std::vector<RestoreReport> restores;
+    wxString detail;
     bool AbortRequested() const override { return abort; }
     void SetProgress(int) override {}
     void AddPoint(const ScanPoint& point) override { points.push_back(point); }
     void Complete(const CalibrationResult& result) override { results.push_back(result); }
-    void End(CalibrationEnd why, const wxString&) override { ends.push_back(why); }
+    void Restored(const RestoreReport& restore) override { restores.push_back(restore); }
+    void End(CalibrationEnd why, const wxString& text) override {
+        ends.push_back(why);
+        detail = text;
+    }
 };
 
 // The Cs137 source in place, calibrated at 700 V, the device at 680 V.
@@ -205,6 +251,53 @@ TEST_F(CalibrationOnSim, AbortAfterTenSecondsRestoresWindowAndVoltage) {
     EXPECT_EQ(Param(sim, "LLCHA"), 620);
     EXPECT_EQ(Param(sim, "ULCHA"), 710);
     EXPECT_EQ(Param(sim, "DETVOLT"), 6800);
+}
+
+// Below 30 keV the window starts at 0, the lowest level the device takes
+// (the simulator runs strict: a negative level would end it), and the scan runs.
+TEST_F(CalibrationOnSim, ALowEnergyScansWithTheWindowFromZero) {
+    SessionCalibrationDevice device(session);
+    {
+        EnergyCalHandler handler(EnergyCalSettings::Around(680.0, 20, 1), device, recorder);
+        EXPECT_EQ(Param(sim, "LLCHA"), 0);
+        EXPECT_EQ(Param(sim, "ULCHA"), 50);
+        const LiveFeed feed(session, handler);
+        TickUntil(session, [&] { return recorder.points.size() >= 3 || !Running(handler); });
+        EXPECT_TRUE(Running(handler));
+        EXPECT_EQ(recorder.points.size(), 3u);
+        recorder.abort = true;
+        TickUntil(session, [&] { return !Running(handler); });
+    }
+    EXPECT_EQ(recorder.ends, std::vector<CalibrationEnd>{CalibrationEnd::Aborted});
+    EXPECT_EQ(Param(sim, "LLCHA"), 620);
+    EXPECT_NE(tap.Sent().find("!LLCHA 0\n!ULCHA 50\n"), std::string::npos);
+}
+
+// The device refuses a voltage step (here every DETVOLT) while its link
+// answers: the window goes back at once, the voltage could not, and the
+// session keeps its device.
+TEST_F(CalibrationOnSim, ARefusedStepRestoresWhatTheDeviceStillTakes) {
+    SessionCalibrationDevice device(session);
+    {
+        EnergyCalHandler handler(EnergyCalSettings::Around(680.0, 662, 1), device, recorder);
+        const LiveFeed feed(session, handler);
+        TickUntil(session, [&] { return recorder.points.size() >= 1; });
+        ASSERT_EQ(sim.Control("err-param DETVOLT on").substr(0, 2), "OK");
+        TickUntil(session, [&] { return !Running(handler); });
+        EXPECT_EQ(handler.GetState(), EnergyCalHandler::State::Ended);
+    }
+    EXPECT_TRUE(session.IsConnected());
+    EXPECT_EQ(recorder.ends, std::vector<CalibrationEnd>{CalibrationEnd::DeviceError});
+    ASSERT_FALSE(recorder.restores.empty());
+    EXPECT_TRUE(recorder.restores[0].window);
+    EXPECT_FALSE(recorder.restores[0].voltage);
+    EXPECT_EQ(Param(sim, "LLCHA"), 620);
+    EXPECT_EQ(Param(sim, "ULCHA"), 710);
+    EXPECT_EQ(CalibrationEndText(recorder.ends[0], recorder.detail, recorder.restores[0]),
+              "The device refused a step of the energy calibration; the calibration has ended.\n\nError with "
+              "command 'DETVOLT 6160'\n\nThe energy window from before the calibration was restored, but the "
+              "detector voltage could not be restored. Check it in the system parameters.\n\nError with command "
+              "'DETVOLT 6800'");
 }
 
 }  // namespace

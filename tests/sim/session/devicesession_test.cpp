@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <optional>
 #include <sstream>
@@ -16,6 +17,8 @@
 #include "simprocess.h"
 #include "simtruth.h"
 #include "device/vemo/box.h"
+#include "device/vemo/systemparameters.h"
+#include "util/wruntimeerror.h"
 #include "util/stopwatch.h"
 #include "wiretap.h"
 
@@ -198,4 +201,60 @@ TEST(DeviceSessionReconnect, TheFirstRateOfANewDeviceCarriesNothingOfTheOld) {
     const double truth = ParseRates(quiet.Control("rates")).at("cnta");
     ASSERT_GT(busyRate, 50 * (truth + 1)) << "the two devices must differ clearly";
     EXPECT_NEAR(rates->channel[0], truth, 5 * std::sqrt(truth) + 3) << "busy device's rate was " << busyRate;
+}
+
+// The session keeps every field's limits whatever asks it to write: a value
+// outside them is refused with its name, and nothing of that write goes on
+// the wire (the simulator runs strict, so one that did would end it).
+TEST(DeviceSessionLimits, AValueOutsideItsFieldsLimitsIsRefusedBeforeAnythingIsSent) {
+    SimProcess sim({"--fw", "223"});
+    WireTap tap(sim.TcpPort());
+    DeviceSession session;
+    session.Connect(TcpTo(tap.Port()), DeviceSession::Live::Off);
+    struct Case {
+        const char* what;
+        std::function<void()> write;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"window below 0", [&] { session.SetEnergyWindowA(-10, 50); },
+         "LLCHA: the value -10 is outside its limits (0 to 2000); nothing was sent to the device."},
+        {"window above 2000", [&] { session.SetEnergyWindowA(1980, 2030); },
+         "ULCHA: the value 2030 is outside its limits (0 to 2000); nothing was sent to the device."},
+        {"voltage above the supply's 1200 V", [&] { session.SetHighVoltage(1200.05); },
+         "DETVOLT: the value 1200.1 is outside its limits (0.0 to 1200.0); nothing was sent to the device."},
+        {"channel B's smoothing below 1 on firmware 2.23",
+         [&] {
+             OpParameters p = session.ChannelParameters();
+             p[0].lowerLevel = 100;
+             p[1].smooth = 0;
+             session.WriteChannelParameters(p);
+         },
+         "SMOOTHCHB: the value 0 is outside its limits (1 to 99); nothing was sent to the device."},
+        {"dead time in the system parameters",
+         [&] {
+             Vemo::SystemParameters p = session.SystemParameters();
+             p.highVoltage = 650.0;
+             p.deadTime = 100.5;
+             session.WriteSystemParameters(p);
+         },
+         "DEADTIME: the value 100.500 is outside its limits (0.000 to 100.000); nothing was sent to the device."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t before = tap.Sent().size();
+        try {
+            c.write();
+            ADD_FAILURE() << "written";
+        } catch (const wruntime_error& e) {
+            EXPECT_EQ(wruntime_error::FromWhat(e), c.refused);
+        }
+        EXPECT_EQ(tap.Sent().substr(before), "");
+    }
+    EXPECT_EQ(session.ChannelParameters()[0].lowerLevel, 620) << "a refused write is not taken";
+    EXPECT_DOUBLE_EQ(session.SystemParameters().highVoltage, 700.0);
+    // The limits' own ends go through.
+    session.SetEnergyWindowA(0, 2000);
+    session.SetHighVoltage(1200.04);
+    EXPECT_NE(tap.Sent().find("!LLCHA 0\n!ULCHA 2000\n!DETVOLT 12000\n"), std::string::npos) << tap.Sent();
 }

@@ -6,7 +6,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <memory>
+
 #include "simprocess.h"
+#include "testnetwork.h"
 
 namespace {
 
@@ -59,4 +62,58 @@ TEST(SimDiscovery, OffUnlessAPortIsGiven) {
     SimProcess sim;
     EXPECT_EQ(sim.UdpPort(), -1);
     EXPECT_EQ(sim.Control("discovery-form text"), "ERR discovery is off (start with --udp-port)");
+}
+
+// A device on another network than the requester: its answer goes to every
+// host on the interface the request came in on, from its own address.
+TEST(SimDiscovery, AnswersByBroadcastWhenAskedTo) {
+    const std::string why = TestNetwork::Unavailable();
+    if (!why.empty())
+        GTEST_SKIP() << "needs network namespaces: " << why;
+    TestNetwork network(1, std::string(TestNetwork::kForeignDeviceAddress) + "/16");
+    std::unique_ptr<SimProcess> sim;
+    {
+        NetnsScope inDevice(network.Device());
+        sim = std::make_unique<SimProcess>(std::vector<std::string>{
+            "--udp-port", "30303", "--udp-address", "0.0.0.0", "--serial", "12345", "--nic", "0x000102",
+            "--discovery-reply", "broadcast"});
+    }
+    NetnsScope inHost(network.Host());
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+    setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_BINDTODEVICE, "vh0", 3);
+    sockaddr_in local{};
+    local.sin_family = AF_INET;
+    local.sin_port = htons(40404);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
+    sockaddr_in everyone{};
+    everyone.sin_family = AF_INET;
+    everyone.sin_port = htons(30303);
+    everyone.sin_addr.s_addr = htonl(INADDR_BROADCAST);
+    ASSERT_EQ(sendto(fd, "D", 1, 0, reinterpret_cast<sockaddr*>(&everyone), sizeof everyone), 1);
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_GT(poll(&p, 1, 2000), 0) << "no answer";
+    char buffer[1500];
+    sockaddr_in from{};
+    iovec data{buffer, sizeof buffer};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+    msghdr message{};
+    message.msg_name = &from;
+    message.msg_namelen = sizeof from;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    const ssize_t n = recvmsg(fd, &message, 0);
+    ASSERT_GT(n, 0);
+    std::string to;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c))
+        if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO)
+            to = inet_ntoa(reinterpret_cast<const in_pktinfo*>(CMSG_DATA(c))->ipi_addr);
+    close(fd);
+    EXPECT_EQ(std::string(buffer, static_cast<size_t>(n)), "VEMO-12345\r\n3E:91:5B:00:01:02\r\n");
+    EXPECT_EQ(std::string(inet_ntoa(from.sin_addr)) + ":" + std::to_string(ntohs(from.sin_port)), "172.31.5.20:30303");
+    EXPECT_EQ(to, "255.255.255.255");
 }

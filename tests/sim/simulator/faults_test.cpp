@@ -43,6 +43,25 @@ TEST(SimFaults, MutedDeviceSendsNothingUntilResumed) {
     sim.Control("resume");
 }
 
+TEST(SimFaults, MutedLiveDataStopsRecordsAndLogLinesOnly) {
+    SimProcess sim;
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(c.Ask("!SR 10"), "=SR 10=OK");
+    EXPECT_EQ(c.Ask("!DIAG 1"), "=DIAG 1=OK");
+    EXPECT_EQ(sim.Control("mute live"), "OK mute=live");
+    c.ReadLine(200);  // a record that was already under way
+    c.records.clear();
+    EXPECT_EQ(sim.Control("log hello"), "OK");
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+    EXPECT_TRUE(c.Records(1, 500).empty());
+    EXPECT_TRUE(c.records.empty());
+    EXPECT_TRUE(c.logs.empty());
+    EXPECT_EQ(sim.Control("status").find("mute=live") != std::string::npos, true) << sim.Control("status");
+    EXPECT_EQ(sim.Control("resume"), "OK mute=off");
+    EXPECT_EQ(c.Records(2, 1000).size(), 2u);
+    EXPECT_EQ(sim.Control("mute nothing"), "ERR expected all, answers or live");
+}
+
 TEST(SimFaults, DropAfterNCommandsAndDropNow) {
     SimProcess sim;
     {

@@ -20,8 +20,9 @@ TEST(SimIdentification, AnswersTheHandTypedSession) {
     EXPECT_EQ(records[0].rfind("@STATUS=", 0), 0u);
 }
 
+// The device's own refusals: the simulator runs lenient to give them.
 TEST(SimIdentification, ErrorAnswers) {
-    SimProcess sim;
+    SimProcess sim({}, SimProcess::Mode::Lenient);
     LineClient c(sim.TcpPort());
     ExpectConversation(c, {
         {"?NOSUCH", "=ERR=unknown command"},
@@ -43,4 +44,25 @@ TEST(SimIdentification, IdentityFromOptions) {
     SimProcess sim({"--fw", "198", "--serial", "777", "--fpga", "9"});
     LineClient c(sim.TcpPort());
     ExpectConversation(c, {{"?VER", "=VER=198"}, {"?SN", "=SN=777"}, {"?FPGA", "=FPGA=198,9"}, {"?NIC", "=NIC=777"}});
+}
+
+// Strict mode: a value out of range is answered, then the run ends with the
+// command named and exit status 3.
+TEST(SimIdentification, StrictModeEndsTheRunOnAValueOutOfRange) {
+    struct Case {
+        const char* command;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"!LLCHA -10", "vemo-sim: strict mode: value out of range: \"!LLCHA -10\""},
+        {"!SR 51", "vemo-sim: strict mode: value out of range: \"!SR 51\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        SimProcess sim({"--strict"}, SimProcess::Mode::Lenient);
+        LineClient client(sim.TcpPort());
+        ExpectConversation(client, {{"!LLCHA 0", "=LLCHA 0=OK"}, {c.command, "=ERR=value out of range"}});
+        EXPECT_EQ(sim.WaitForEnd(5000), 3);
+        EXPECT_NE(sim.Log().find(c.logged), std::string::npos) << sim.Log();
+    }
 }

@@ -124,7 +124,7 @@ TEST(SimParameters, RangesFollowTheFirmwareVersion) {
         {198, "!BASELINE 210", true},  {199, "!BASELINE 4095", true},  {199, "!BASELINE 4096", false},
     };
     for (const auto& k : cases) {
-        SimProcess sim({"--fw", std::to_string(k.version)});
+        SimProcess sim({"--fw", std::to_string(k.version)}, SimProcess::Mode::Lenient);
         LineClient c(sim.TcpPort());
         const std::string command = k.command;
         const std::string name = command.substr(1, command.find(' ') - 1);
@@ -153,7 +153,7 @@ TEST(SimParameters, SipmHeadRefusesALowerLevelAboveTheUpperLevel) {
 }
 
 TEST(SimParameters, SaveKeepsStoredValuesAcrossARestartAndUnsavedOnesAreLost) {
-    SimProcess sim;
+    SimProcess sim({}, SimProcess::Mode::Lenient);  // it asks for a refused SAVE 0
     {
         LineClient c(sim.TcpPort());
         ExpectConversation(c, {

@@ -92,3 +92,56 @@ TEST(VemoctlFirmware, FlashShowsAProgressLineOnATerminal) {
     EXPECT_NE(shown.find("Updating Firmware 100 %  Restarting the firmware..."), std::string::npos) << shown;
     EXPECT_NE(shown.find("\r\033[KFirmware update complete.\r\n"), std::string::npos) << shown;
 }
+
+// A file that cannot succeed is refused before the device is touched: not
+// switched into its bootloader, not erased. The simulator's exchange log
+// shows neither "!BLOADER" nor "!ERS".
+TEST(VemoctlFirmware, FlashRefusesAFileThatCannotSucceedBeforeTheDevice) {
+    TempDir dir;
+    WriteFileText(dir / "empty.hex", "");
+    WriteFileText(dir / "eof.hex", ":00000001FF\n");
+    // Boot flash and a configuration word only.
+    WriteFileText(dir / "boot.hex", ":" + HexRecord(0, 4, {0x1F, 0xC0}) + "\n:" + HexRecord(0, 0, {1, 2, 3, 4}) +
+                                        "\n:" + HexRecord(0, 4, {0x1F, 0xC0}) + "\n:" +
+                                        HexRecord(0x2FFC, 0, {0xFF, 0xFF, 0xFF, 0x7F}) + "\n:00000001FF\n");
+    // 100 records; the 100th has a wrong checksum.
+    std::string records = ":" + HexRecord(0, 4, {0x1D, 0x00}) + "\n";
+    for (int k = 0; k < 99; ++k) {
+        std::string line = HexRecord(static_cast<uint16_t>(0x6000 + 16 * k), 0, std::vector<uint8_t>(16, 0x5A));
+        if (k == 98)
+            line.replace(line.size() - 2, 2, line.substr(line.size() - 2) == "00" ? "01" : "00");
+        records += ":" + line + "\n";
+    }
+    WriteFileText(dir / "damaged.hex", records + ":00000001FF\n");
+    const std::string empty =
+        "The HEX file holds no code for the device's application: none of its data lies in the application flash "
+        "(0x9D006000 to 0x9D03FFFF). Nothing was sent to the device.\n";
+    struct Case {
+        std::string file;
+        std::string err;
+    };
+    const Case cases[] = {
+        {dir / "empty.hex", empty},
+        {dir / "eof.hex", empty},
+        {dir / "boot.hex", empty},
+        {dir.Path(), "Error opening HEX file\n"},
+        {dir / "damaged.hex", "Error loading HEX file\nError in HEX file, line 100: HEX record checksum error\n"},
+    };
+    for (const char* mode : {"application", "bootloader"}) {
+        std::vector<std::string> args = {"--verbose"};
+        if (std::string(mode) == "bootloader")
+            args.push_back("--start-bootloader");
+        SimProcess sim(args);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mode) + ": " + c.file);
+            const ToolResult result = RunTool(VEMOCTL_PATH, {"flash", c.file}, {{"VEMO_USB_SIM", sim.UsbSocket()}});
+            EXPECT_EQ(result.code, 1);
+            EXPECT_EQ(result.err, c.err);
+            EXPECT_EQ(result.out, "");
+        }
+        const std::string log = sim.Log();
+        EXPECT_EQ(log.find("!ERS"), std::string::npos) << log;
+        EXPECT_EQ(log.find("!BLOADER"), std::string::npos) << log;
+        EXPECT_EQ(sim.Control("status").find("OK mode=" + std::string(mode)), 0u) << sim.Control("status");
+    }
+}

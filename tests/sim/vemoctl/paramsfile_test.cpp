@@ -91,17 +91,22 @@ TEST(VemoctlParams, RejectedFileSendsNothing) {
     EXPECT_EQ(sim.Control("param LLCHA"), "OK 150");
 }
 
-TEST(VemoctlParams, LoadedValuesAreSentAsTheFileHasThem) {
+// A value outside its field's limits reaches no device, whatever brings it:
+// the file is read whole, and the session refuses the write before its first
+// value goes out.
+TEST(VemoctlParams, AValueOutsideItsLimitsIsRefusedAndNothingIsSent) {
     SimProcess sim(kDeviceSet);
     WireTap tap(sim.TcpPort());
     TempDir tmp;
     std::string file = kDeviceSetFile;
     file.replace(file.find("<smooth value=\"4\"/>"), 19, "<smooth value=\"500\"/>");
     WriteFileText(tmp / "smooth.par", file);
-    Vemoctl(OverPort(tap.Port(), {"params", "load", tmp / "smooth.par"}));
-    // Outside the dialog's range, but the file is not range-checked: the
-    // device decides.
-    EXPECT_NE(tap.Sent().find("!SMOOTHCHA 500\n"), std::string::npos) << tap.Sent();
+    const ToolResult result = Vemoctl(OverPort(tap.Port(), {"params", "load", tmp / "smooth.par"}));
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, "SMOOTHCHA: the value 500 is outside its limits (0 to 99); nothing was sent to the device.\n");
+    EXPECT_EQ(tap.Sent().find("!SMOOTHCHA"), std::string::npos) << tap.Sent();
+    EXPECT_EQ(tap.Sent().find("!LLCHA"), std::string::npos) << tap.Sent();
+    EXPECT_EQ(tap.Sent().find("!SAVE"), std::string::npos) << tap.Sent();
 }
 
 TEST(VemoctlParams, WrongActionIsUsage) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "firmwareupdate/firmwareimage.h"
 #include "firmwareupdate/hexmanager.h"
 #include "hexfiles.h"
 #include "logcapture.h"
@@ -106,6 +107,7 @@ TEST_F(HexFiles, ValidationChecksLineStructureOnly) {
         {":00000001FF", nullptr},             // 11 characters without a line end
         {":00000001F\n", nullptr},            // 11 with the line end
         {":00000001F", "Error in HEX file: record too small"},
+        {":0000001F\r\n", "Error in HEX file: record too small"},  // CR LF reads as one line feed: 10
         {longest + "\n", nullptr},
         {longest + "\r\n", nullptr},
         {longest + "0\n", "Error in HEX file: record too large"},
@@ -129,11 +131,14 @@ TEST_F(HexFiles, ValidationChecksLineStructureOnly) {
             EXPECT_TRUE(log.Contains(c.logged)) << log.All();
         }
     }
-    try {
-        HexManager hex(wxString::FromUTF8(dir_ / "missing.hex"));
-        ADD_FAILURE() << "opened a missing file";
-    } catch (const wruntime_error& e) {
-        EXPECT_EQ(wruntime_error::FromWhat(e), "Error opening HEX file");
+    // A folder opens for reading on Linux and then reads as an empty file.
+    for (const std::string& path : {dir_ / "missing.hex", dir_.Path()}) {
+        try {
+            HexManager hex(wxString::FromUTF8(path));
+            ADD_FAILURE() << "opened " << path;
+        } catch (const wruntime_error& e) {
+            EXPECT_EQ(wruntime_error::FromWhat(e), "Error opening HEX file");
+        }
     }
 }
 
@@ -175,6 +180,16 @@ TEST_F(HexFiles, ImageRangeAndAddressChecks) {
         {"invalid digit", Linear(0x1D00) + ":0G000001FF\n", 0, 0, "Invalid hex digit"},
         {"odd digits on the last line", Linear(0x1D00) + ":00000001FF0", 0, 0, "Unexpected end of HEX record!"},
         {"odd digits before a line end", Linear(0x1D00) + ":00000001FF0\n", 0, 0, "Invalid hex digit"},
+        // A segment address after a linear one replaces it: 0x1000 x 16 lies below the window.
+        {"type 02 after type 04", Linear(0x1D00) + Line(0, 2, {0x10, 0x00}) + Line(0x6000, 0, four), 0, 0, kOutside},
+        {"type 04 after type 02", Line(0, 2, {0x10, 0x00}) + Linear(0x1D00) + Line(0x6000, 0, four), 0x9D006000, 4,
+         nullptr},
+        {"falling addresses", Linear(0x1D00) + Line(0x7000, 0, four) + Line(0x6004, 0, four), 0x9D006004, 0x1000,
+         nullptr},
+        // 04 60 00 00 01 02 03 04 add up to 0x6E: 0x92 makes 0, 0x93 does not.
+        {"wrong checksum", Linear(0x1D00) + ":046000000102030493\n", 0, 0, "HEX record checksum error"},
+        {"more data than the count", Linear(0x1D00) + ":01600000AABB3A\n", 0, 0,
+         "HEX record longer than its byte count"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -188,6 +203,54 @@ TEST_F(HexFiles, ImageRangeAndAddressChecks) {
         EXPECT_EQ(b.length, c.length);
         if (c.length == 0) {
             EXPECT_EQ(b.crc, 0);
+        }
+    }
+}
+
+// What the update checks before it touches the device: the whole file, and
+// that it holds something for the application flash.
+TEST_F(HexFiles, TheImageIsCheckedWholeBeforeTheDeviceIsTouched) {
+    std::string hundred = Linear(0x1D00);
+    for (int k = 0; k < 99; ++k)  // lines 2 to 100
+        hundred += Line(static_cast<uint16_t>(0x6000 + 4 * k), 0, {1, 2, 3, static_cast<uint8_t>(k)});
+    const std::string damaged = hundred.substr(0, hundred.size() - 3) + "00\n" + kEof;
+    ASSERT_NE(hundred.substr(hundred.size() - 3, 2), "00");
+    const char* kEmpty = "The HEX file holds no code for the device's application: none of its data lies in the "
+                         "application flash (0x9D006000 to 0x9D03FFFF). Nothing was sent to the device.";
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* error;   // nullptr: accepted
+        const char* logged;  // the cause, with its line
+    };
+    const Case cases[] = {
+        {"end-of-file record only", kEof, kEmpty, nullptr},
+        {"empty file", "", kEmpty, nullptr},
+        {"boot flash and configuration words only",
+         Linear(0x1FC0) + Line(0, 0, {1, 2, 3, 4}) + Linear(0xBFC0) + Line(0x2FF0, 0, {5, 6}) + kEof, kEmpty, nullptr},
+        {"the 100th record's checksum", damaged, "Error loading HEX file",
+         "Error in HEX file, line 100: HEX record checksum error"},
+        {"a digit in the middle", Linear(0x1D00) + ":0460000001020G0492\n" + Line(0x6004, 0, {1}) + kEof,
+         "Error loading HEX file", "Error in HEX file, line 2: Invalid hex digit"},
+        {"an address below the window in the middle",
+         Linear(0x1D00) + Line(0x6000, 0, {1}) + Line(0x5000, 0, {1}) + Line(0x6004, 0, {1}) + kEof,
+         "Error loading HEX file", "Error in HEX file, line 3: Address in HEX file is outside valid address range"},
+        {"one hundred good records", hundred + kEof, nullptr, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LogCapture log;
+        try {
+            const FirmwareImage image = CheckFirmwareFile(wxString::FromUTF8(File(c.text)));
+            EXPECT_EQ(c.error, nullptr) << "accepted";
+            EXPECT_EQ(image.start, 0x9D006000u);
+            EXPECT_EQ(image.length, 4u * 99);
+        } catch (const wruntime_error& e) {
+            ASSERT_NE(c.error, nullptr) << e.what();
+            EXPECT_EQ(wruntime_error::FromWhat(e), c.error);
+            if (c.logged) {
+                EXPECT_TRUE(log.Contains(c.logged)) << log.All();
+            }
         }
     }
 }

@@ -6,6 +6,8 @@
 
 #include "monitor/monitor.h"
 #include "monitor/monitorsnapshot.h"
+#include "tempdir.h"
+#include "toolprocess.h"
 
 namespace {
 
@@ -22,6 +24,7 @@ MonitorSnapshot Connected() {
     s.countsTotal[0] = 81250;
     s.countsTotal[1] = 2025;
     s.countsTotal[2] = 310000;
+    s.haveStatus = true;
     s.status = 0x0040 | 0x8000;  // watchdog alert, parameters damaged
     s.alarm[0] = true;
     s.highVoltage = 712.5;
@@ -81,6 +84,48 @@ TEST(MetricsText, DroppedDeviceKeepsCountersAndNamesNoStaleRate) {
     EXPECT_TRUE(Has(fresh, "vemo_counts_total{channel=\"a\"} 0"));
     EXPECT_EQ(fresh.find("vemo_device_info"), std::string::npos);
     EXPECT_EQ(fresh.find("vemo_last_record_timestamp_seconds"), std::string::npos);
+}
+
+TEST(MetricsText, StatusFlagsOnlyOnceTheConnectionHasARecord) {
+    // Connected again, no record of this connection yet: the status word
+    // held is the last connection's.
+    MonitorSnapshot s = Connected();
+    s.haveStatus = false;
+    const std::string text = MetricsText(s);
+    EXPECT_TRUE(Has(text, "vemo_connected 1"));
+    EXPECT_EQ(text.find("vemo_status_flag"), std::string::npos) << text;
+    const std::string json = StateJson(s);
+    EXPECT_NE(json.find("\"status\":null,\"flags\":[]"), std::string::npos) << json;
+}
+
+TEST(MetricsText, LineFeedInALabelValueIsEscaped) {
+    MonitorSnapshot s = Connected();
+    s.detector = "MCA\nsecond line";
+    EXPECT_TRUE(Has(MetricsText(s),
+                    "vemo_device_info{serial=\"4321\",firmware=\"2.05\",detector=\"MCA\\nsecond line\"} 1"));
+}
+
+// Prometheus' own linter, on every shape the text takes.
+TEST(MetricsText, PromtoolFindsNothingToLint) {
+    MonitorSnapshot odd = Connected();
+    odd.detector = "MCA (1\"-PMT+NaI) \\ test\nsecond line";
+    MonitorSnapshot dropped = Connected();
+    dropped.connected = false;
+    MonitorSnapshot waiting = Connected();
+    waiting.haveStatus = false;
+    waiting.haveRates = false;
+    const struct {
+        const char* what;
+        MonitorSnapshot snapshot;
+    } cases[] = {{"connected", Connected()}, {"quote, backslash and line feed in a label", odd},
+                 {"dropped", dropped}, {"reconnected, no record yet", waiting}, {"never connected", {}}};
+    TempDir tmp;
+    for (const auto& c : cases) {
+        WriteFileText(tmp / "metrics.txt", MetricsText(c.snapshot));
+        const ToolResult lint = RunTool("/bin/sh", {"-c", "/usr/bin/promtool check metrics < '" + tmp / "metrics.txt" + "'"});
+        EXPECT_EQ(lint.code, 0) << c.what << "\n" << lint.out << lint.err;
+        EXPECT_EQ(lint.out + lint.err, "") << c.what;
+    }
 }
 
 TEST(StateJson, WhatTheLivePageShows) {

@@ -55,6 +55,9 @@ const EndCase kEndCases[] = {
     {"exactly one percent is not the end", 100, 3, 110, 1000.0, 30.0, 0.953462589245592, 5.504818825631803},
     // Channel B silent: no early end, the full 120 s.
     {"channel B silent runs 120 s", 100, 0, 1200, 1000.0, 0.0, 0.288675134594813, 0.0},
+    // Channel A silent: it has no uncertainty to fall below 1 %, so no early
+    // end however many B counts; 50 per record = 500 cps, 60000 counts.
+    {"channel A silent runs 120 s", 0, 50, 1200, 0.0, 500.0, 0.0, 0.408248290463863},
     // Too few counts on A for 1 %: 120 s as well; 2 counts per record = 20 cps, 2400 counts.
     {"slow channel A runs 120 s", 2, 1, 1200, 20.0, 10.0, 2.041241452319315, 2.886751345948129},
 };

@@ -9,6 +9,8 @@
 
 #include "logcapture.h"
 #include "procedures/energycalibration.h"
+#include "teskprotocol/teskprotocol.h"
+#include "util/wruntimeerror.h"
 
 namespace {
 
@@ -18,7 +20,8 @@ public:
     double voltage = 700.0;
     int32_t lower = 620, upper = 710;
     std::vector<std::string> calls;
-    std::string failOn;  // a call of this text throws
+    std::string failOn;    // a call of this text throws, as a dead link does
+    std::string refuseOn;  // a call of this text is refused ("=ERR="), the link answers on
 
     double HighVoltage() override { return voltage; }
     void ReadWindow(int32_t& l, int32_t& u) override {
@@ -32,6 +35,8 @@ private:
     void Call(const std::string& text) {
         if (text == failOn)
             throw std::runtime_error("device gone quiet");
+        if (text == refuseOn)
+            throw DeviceRefusal(wxString("Error with command 'DETVOLT'"));
         calls.push_back(text);
     }
 };
@@ -43,12 +48,14 @@ public:
     std::vector<ScanPoint> points;
     std::vector<CalibrationResult> results;
     std::vector<CalibrationEnd> ends;
+    std::vector<RestoreReport> restores;
     wxString endText;
 
     bool AbortRequested() const override { return abort; }
     void SetProgress(int percent) override { progress.push_back(percent); }
     void AddPoint(const ScanPoint& point) override { points.push_back(point); }
     void Complete(const CalibrationResult& result) override { results.push_back(result); }
+    void Restored(const RestoreReport& restore) override { restores.push_back(restore); }
     void End(CalibrationEnd why, const wxString& text) override {
         ends.push_back(why);
         endText = text;
@@ -83,6 +90,156 @@ TEST_F(Calibration, SetsTheWindowAroundTheEnergyAndTheStartVoltage) {
     EXPECT_EQ(device.calls, (std::vector<std::string>{"window 632 692", "hv 630.0"}));
     EXPECT_EQ(observer.progress, std::vector<int>{0});
     EXPECT_TRUE(log.Contains("Energy calibration started"));
+}
+
+// The window never leaves the levels' range 0..2000: below 30 keV its lower
+// level is 0, as the device refuses a negative one.
+TEST_F(Calibration, TheWindowStaysInsideTheDevicesLevelRange) {
+    struct Case {
+        int energy;
+        const char* window;
+    };
+    const Case cases[] = {{10, "window 0 40"},  {20, "window 0 50"},     {29, "window 0 59"},
+                          {30, "window 0 60"},  {31, "window 1 61"},     {662, "window 632 692"},
+                          {1500, "window 1470 1530"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.energy);
+        device.calls.clear();
+        {
+            EnergyCalHandler handler(EnergyCalSettings::Around(700.0, c.energy, 2), device, observer);
+            ASSERT_FALSE(device.calls.empty());
+            EXPECT_EQ(device.calls[0], c.window);
+        }
+    }
+}
+
+// A device error while the scan is set up: what was changed goes back, and
+// the error says so.
+TEST_F(Calibration, SetUpFailureRestoresAndSaysWhat) {
+    struct Case {
+        const char* failing;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"window 632 692", {"window 620 710", "hv 700.0"}},
+        {"hv 630.0", {"window 632 692", "window 620 710", "hv 700.0"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failing);
+        device.calls.clear();
+        device.failOn = c.failing;
+        try {
+            EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+            ADD_FAILURE() << "no error";
+        } catch (const wruntime_error& e) {
+            EXPECT_EQ(wruntime_error::FromWhat(e),
+                      "device gone quiet\n\nThe energy window and the detector voltage from before the calibration "
+                      "were restored.");
+        }
+        EXPECT_EQ(device.calls, c.calls);
+    }
+}
+
+TEST_F(Calibration, AWindowThatCouldNotBePutBackIsRefusedBeforeAnythingChanges) {
+    device.upper = 2500;
+    try {
+        EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+        ADD_FAILURE() << "started";
+    } catch (const wruntime_error& e) {
+        EXPECT_NE(wruntime_error::FromWhat(e).find("ULCHA: the value 2500 is outside its limits (0 to 2000)"),
+                  wxString::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(device.calls.empty());
+}
+
+// The device refuses the next voltage step while its link still answers:
+// window and voltage go back at once and the scan ends, telling why.
+TEST_F(Calibration, ARefusedStepRestoresWhileTheLinkAnswers) {
+    device.refuseOn = "hv 632.0";
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+    EXPECT_EQ(Feed(handler, 36, 10), State::Ended) << "16 settling, 20 counted, then the step";
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"window 632 692", "hv 630.0", "window 620 710", "hv 700.0"}));
+    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::DeviceError});
+    EXPECT_EQ(observer.endText, "Error with command 'DETVOLT'");
+    ASSERT_EQ(observer.restores.size(), 1u);
+    EXPECT_TRUE(observer.restores[0].Complete());
+    EXPECT_EQ(CalibrationEndText(observer.ends[0], observer.endText, observer.restores[0]),
+              "The device refused a step of the energy calibration; the calibration has ended.\n\nError with "
+              "command 'DETVOLT'\n\nThe energy window and the detector voltage from before the calibration were "
+              "restored.");
+}
+
+// A link that has gone fails the step with a transport error: nothing is
+// tried on it, the caller (the session's tick) drops the device.
+TEST_F(Calibration, AFailedStepOnADeadLinkGoesOnToTheCaller) {
+    device.failOn = "hv 632.0";
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+    Feed(handler, 35, 10);
+    EXPECT_THROW(handler.Feed(Record(10)), std::runtime_error);
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"window 632 692", "hv 630.0"}));
+    handler.OnDeviceClosed();
+    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::DeviceClosed});
+    ASSERT_EQ(observer.restores.size(), 1u);
+    EXPECT_FALSE(observer.restores[0].attempted);
+}
+
+// Ctrl-C while the device sends no records: the caller ends the scan.
+TEST_F(Calibration, AbortWithoutRecordsRestoresAndSaysSo) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+    handler.Abort();
+    EXPECT_EQ(handler.GetState(), State::Ended);
+    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::Aborted});
+    EXPECT_EQ(device.calls, (std::vector<std::string>{"window 632 692", "hv 630.0", "window 620 710", "hv 700.0"}));
+    ASSERT_EQ(observer.restores.size(), 1u);
+    EXPECT_TRUE(observer.restores[0].Complete());
+    handler.Abort();
+    EXPECT_EQ(observer.ends.size(), 1u) << "ended once";
+}
+
+TEST(CalibrationRestoreText, SaysWhatWasRestoredAndWhatWasNot) {
+    struct Case {
+        RestoreReport restore;
+        const char* text;
+    };
+    const Case cases[] = {
+        {{true, true, true, ""}, "The energy window and the detector voltage from before the calibration were restored."},
+        {{true, true, false, "timeout for command DETVOLT 7000"},
+         "The energy window from before the calibration was restored, but the detector voltage could not be "
+         "restored. Check it in the system parameters.\n\ntimeout for command DETVOLT 7000"},
+        {{true, false, true, "Error with command 'LLCHA 620'"},
+         "The detector voltage from before the calibration was restored, but the energy window could not be "
+         "restored. Check it in the parameters.\n\nError with command 'LLCHA 620'"},
+        {{true, false, false, "gone"},
+         "The energy window and the detector voltage from before the calibration could not be restored. Check them "
+         "in the parameters.\n\ngone"},
+        {{false, false, false, ""},
+         "The energy window and the detector voltage from before the calibration were not restored: the device may "
+         "still have those of the scan. Check them once the device is connected again."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(RestoreText(c.restore), c.text);
+    // The restore's error is told once, by the restore.
+    EXPECT_EQ(CalibrationEndText(CalibrationEnd::RestoreFailed, "gone", cases[3].restore),
+              "The energy calibration has ended.\n\nThe energy window and the detector voltage from before the "
+              "calibration could not be restored. Check them in the parameters.\n\ngone");
+}
+
+// Abort while the device refuses the restore: told as aborted, with what
+// could not be put back.
+TEST_F(Calibration, AnAbortWhoseRestoreFailsSaysSo) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+    Feed(handler, 5, 10);
+    device.failOn = "hv 700.0";
+    observer.abort = true;
+    EXPECT_EQ(handler.Feed(Record(10)), State::Ended);
+    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::Aborted});
+    ASSERT_EQ(observer.restores.size(), 1u);
+    EXPECT_EQ(CalibrationEndText(observer.ends[0], observer.endText, observer.restores[0]),
+              "The energy calibration was aborted.\n\nThe energy window from before the calibration was restored, "
+              "but the detector voltage could not be restored. Check it in the system parameters.\n\ndevice gone "
+              "quiet");
 }
 
 TEST_F(Calibration, SettlesSixteenRecordsFirstThenSixAfterEachStep) {
@@ -194,6 +351,9 @@ TEST_F(Calibration, RestoreFailureEndsWithTheErrorInsteadOfWaiting) {
     EXPECT_EQ(observer.endText, "device gone quiet");
     EXPECT_TRUE(observer.results.empty());
     EXPECT_EQ(device.calls.back(), "hv 700.0") << "the voltage goes back even when the window does not";
+    ASSERT_EQ(observer.restores.size(), 1u);
+    EXPECT_FALSE(observer.restores[0].window);
+    EXPECT_TRUE(observer.restores[0].voltage) << "told as restored only where it was";
 }
 
 TEST_F(Calibration, DeviceClosedEndsAndNothingIsRestored) {

@@ -36,6 +36,12 @@ const Case kCases[] = {
     // First counted point 70 above half the peak: threshold 70, l = 0, r = 2
     // (60 < 70): 2 * (0*70 + 1*100) / 170 + 630 = 631.17647...
     {"first point above half", {70, 100, 60, 20}, 630.0 + 200.0 / 170.0, 0, 2, nullptr},
+    // Exactly 30 counts is part of the peak: i0 = 1, threshold max(30, 30) =
+    // 30, l = 1, r = 5: 2 * (1*30 + 2*40 + 3*60 + 4*40) / 170 + 630.
+    {"a point at exactly 30 counts", {29, 30, 40, 60, 40, 20, 10}, 630.0 + 900.0 / 170.0, 1, 5, nullptr},
+    // After the peak a point exactly at the threshold (50 of 100) still
+    // belongs to it: l = 2, r = 5: 2 * (2*80 + 3*100 + 4*50) / 230 + 630.
+    {"a point after the peak at the threshold", {10, 40, 80, 100, 50, 20}, 630.0 + 1320.0 / 230.0, 2, 5, nullptr},
 };
 
 class EvaluateHVScanCase : public ::testing::TestWithParam<Case> {};

@@ -75,6 +75,13 @@ TEST(ReportWrap, BreaksAtBlanksLineFeedsAndByBisection) {
         {"abcdefghijkl", 35, {"abcdef", "ghi", "jkl"}},
         // Not even the text before the first blank fits: cut by bisection.
         {"abcdefghij klm", 75, {"abcdefg", "hij klm"}},
+        // Blanks before a line feed: "one two " (80) is the longest text
+        // before a blank that fits, so the line ends after the blank that
+        // follows it; what is left of the piece (nothing) still takes a line.
+        {"one two   \nthree", 85, {"one two  ", "", "three"}},
+        // A piece that starts with a blank: the empty text before it fits,
+        // so the cut comes after it, and the word is then cut by bisection.
+        {"first\n abcdefghij", 75, {"first", " ", "abcdefg", "hij"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Wrap(c.text, c.width), c.lines) << c.text;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -107,6 +108,70 @@ TEST(BoundedWriter, TheDeviceOutlivesAWriteInFlight) {
     while (!closed && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_TRUE(closed);
+}
+
+// The writer's thread started only when the test says: a write the caller
+// gave up on may still wait for the thread to take it.
+class LateThread {
+public:
+    BoundedWriter::ThreadStarter Starter() {
+        return [this](std::function<void()> loop) { loop_ = std::move(loop); };
+    }
+    void Start() { thread_ = std::thread(std::move(loop_)); }
+    ~LateThread() {
+        if (thread_.joinable())
+            thread_.join();
+    }
+
+private:
+    std::function<void()> loop_;
+    std::thread thread_;
+};
+
+// The caller stopped waiting before the thread took the write: the write is
+// still made once, its result is not invented before it is, and the retry
+// of the same report is not sent a second time.
+TEST(BoundedWriter, AWriteAbandonedBeforeTheThreadTookItIsMadeOnce) {
+    auto device = std::make_shared<StallingDevice>();
+    LateThread late;
+    {
+        BoundedWriter writer(Over(device), late.Starter());
+        EXPECT_EQ(writer.Write(kReport, 65, 10), BoundedWriter::kTimedOut);
+        EXPECT_EQ(writer.Write(kReport, 65, 10), BoundedWriter::kTimedOut) << "not taken, not written yet";
+        EXPECT_EQ(device->writes, 0);
+        late.Start();
+        EXPECT_EQ(writer.Write(kReport, 65, 1000), 65);
+        EXPECT_EQ(device->writes, 1);
+        EXPECT_EQ(writer.Write(kOther, 65, 1000), 65);
+        EXPECT_EQ(device->writes, 2);
+    }
+}
+
+// Destroyed with a write queued that no thread has taken: the thread ends
+// without making it, and lets the device go.
+TEST(BoundedWriter, DestroyedWithAWriteQueuedTheThreadEndsWithoutIt) {
+    std::atomic<bool> closed{false};
+    std::atomic<int> made{0};
+    auto device = std::make_shared<StallingDevice>();
+    device->closed = &closed;
+    LateThread late;
+    {
+        BoundedWriter writer(
+            [device, &made](const uint8_t*, size_t size) {
+                ++made;
+                return device->Write(size);
+            },
+            late.Starter());
+        device.reset();
+        EXPECT_EQ(writer.Write(kReport, 65, 10), BoundedWriter::kTimedOut);
+    }
+    EXPECT_FALSE(closed) << "the thread still holds the device";
+    late.Start();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!closed && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(made, 0) << "nobody waits for that write any more";
 }
 
 }  // namespace

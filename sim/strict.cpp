@@ -1,0 +1,23 @@
+#include "strict.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+std::atomic<bool> failed{false};
+}  // namespace
+
+void EndRunStrict(const std::string& reason) {
+    if (failed.exchange(true))
+        return;
+    std::fprintf(stderr, "vemo-sim: strict mode: %s\n", reason.c_str());
+    std::fflush(stderr);
+    // main waits for the stop signals; this ends the run as SIGTERM does.
+    kill(getpid(), SIGTERM);
+}
+
+bool StrictRunFailed() {
+    return failed.load();
+}
