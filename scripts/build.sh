@@ -7,5 +7,7 @@ build=${VEMO_BUILD_DIR:-$top/build}
 # folder made earlier keeps the generator it was made with.
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
-cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
+# Sources compiled in batches (unity build): each batch parses the toolkit's
+# and the test framework's headers once, not once per file.
+cmake -S "$top" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"
