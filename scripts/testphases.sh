@@ -54,10 +54,12 @@ start_displays() {
   fifo=$(mktemp -u)
   mkfifo "$fifo"
   for ((i = 0; i < count; i++)); do
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -maxclients 2048 -noreset -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -maxclients 2048 -noreset -nolisten tcp 3>"$fifo" \
+      >"$spec.xvfb$i.log" 2>&1 &
     display_pids+=($!)
-    if ! read -r -t 20 number <"$fifo" || [ -z "$number" ]; then
-      echo "Xvfb did not start" >&2
+    if ! read -r -t 30 number <"$fifo" || [ -z "$number" ]; then
+      echo "Xvfb did not start:" >&2
+      cat "$spec.xvfb$i.log" >&2
       return 1
     fi
     numbers+=("$number")
