@@ -50,22 +50,27 @@ display_pids=()
 # -noreset: a server otherwise resets whenever its last client leaves, and a
 # program starting in that moment fails to open the display.
 start_displays() {
-  local count=$1 spec=$2 i fifo number numbers=() ids=()
+  local count=$1 spec=$2 i fifo numbers_fd number numbers=() ids=()
   fifo=$(mktemp -u)
   mkfifo "$fifo"
+  # Held open for reading and writing for the whole start, so that a server
+  # closing its end after writing cannot hand the next read an end of file.
+  exec {numbers_fd}<>"$fifo"
+  rm -f "$fifo"
   for ((i = 0; i < count; i++)); do
-    Xvfb -displayfd 3 -screen 0 1920x1080x24 -maxclients 2048 -noreset -nolisten tcp 3>"$fifo" \
-      >"$spec.xvfb$i.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1920x1080x24 -maxclients 2048 -noreset -nolisten tcp \
+      3>&"$numbers_fd" >"$spec.xvfb$i.log" 2>&1 &
     display_pids+=($!)
-    if ! read -r -t 30 number <"$fifo" || [ -z "$number" ]; then
+    if ! read -r -t 30 number <&"$numbers_fd" || [ -z "$number" ]; then
       echo "Xvfb did not start:" >&2
       cat "$spec.xvfb$i.log" >&2
+      exec {numbers_fd}>&-
       return 1
     fi
     numbers+=("$number")
     ids+=("{\"id\": \"$number\", \"slots\": 1}")
   done
-  rm -f "$fifo"
+  exec {numbers_fd}>&-
   # Programs that a test starts without an allocation use the first.
   export DISPLAY=":${numbers[0]}"
   local IFS=,
