@@ -43,5 +43,5 @@ export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 cd "$suite"
-phase "tests: ${#trees[@]} builds" ctest --output-on-failure -j"${VEMO_TEST_JOBS:-16}" --timeout 600 \
+phase "tests: ${#trees[@]} builds" ctest --output-on-failure -j"${VEMO_TEST_JOBS:-12}" --timeout 600 \
   --resource-spec-file "$suite/displays.json" "$@"
