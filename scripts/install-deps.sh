@@ -4,7 +4,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake pkg-config gettext python3
+  build-essential cmake ninja-build pkg-config gettext python3
   libwxgtk3.2-dev libgtk-3-dev wx3.2-i18n libtinyxml2-dev libhidapi-dev libusb-1.0-0-dev
   libchm-dev libfontconfig-dev libglib2.0-dev fp-utils libcairo2-dev
   libmicrohttpd-dev

@@ -1,27 +1,47 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds and runs the whole test suite; GUI tests
-# run under a virtual X server. Then the device side (core, simulator,
-# command-line tool, unit and simulator tests) is built and tested again under
-# AddressSanitizer with UndefinedBehaviorSanitizer and under ThreadSanitizer;
-# any report fails the run. VEMO_SANITIZERS=0 skips those two runs.
-# Run as root, the suite also builds the Debian package, installs it, tries
-# the installed programs and purges it again (label package, about 70 s).
+# Installs what is missing, builds and runs the whole test suite.
+#
+# The device side (core, simulator, command-line tool, unit and simulator
+# tests) is built three times: in the normal build with everything else, under
+# AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/) and under
+# ThreadSanitizer (build-tsan/); any sanitizer report fails the run.
+# VEMO_SANITIZERS=0 leaves the two sanitizer builds out.
+#
+# The three builds' tests run in one CTest run. Most of them wait on the
+# simulator's records and on time-outs rather than compute, so many run at
+# once; the few that compute hard claim processors (PROCESSORS), and each GUI
+# test gets a virtual X server of its own. Run as root, the suite also builds
+# the Debian package, installs it, tries the installed programs and purges it
+# again (label package).
+#
+# The build folders stay, so a second run builds only what changed. Extra
+# arguments go to ctest (for example -L sim or -R Report). The run ends with
+# one line per phase and its wall time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-"$top/scripts/install-deps.sh"
-"$top/scripts/build.sh"
 build=${VEMO_BUILD_DIR:-$top/build}
-cd "$build"
-# -noreset: the server otherwise resets whenever its last client leaves, and
-# a program starting in that moment fails to open the display.
-xvfb-run -a -s "-screen 0 1920x1080x24 -maxclients 2048 -noreset" ctest --output-on-failure -j"$(nproc)" --timeout 600 "$@"
+# shellcheck source=scripts/testphases.sh
+source "$top/scripts/testphases.sh"
+trap 'phases_report; stop_displays' EXIT
 
+phase "install check" "$top/scripts/install-deps.sh"
+phase "build: normal" "$top/scripts/build.sh"
+trees=("$build")
 if [ "${VEMO_SANITIZERS:-1}" != 0 ]; then
-  cd "$top"
   for preset in asan tsan; do
-    echo "== $preset: device side under the sanitizer"
-    cmake --preset "$preset" -DVEMO_BUILD_GUI=OFF >/dev/null
-    cmake --build --preset "$preset"
-    ctest --preset "$preset" -L 'unit|sim'
+    phase "build: $preset" build_preset "$preset"
+    trees+=("$top/build-$preset")
   done
 fi
+
+suite="$top/build-suite"
+write_suite "$suite" "${trees[@]}"
+start_displays "${VEMO_TEST_DISPLAYS:-4}" "$suite/displays.json"
+# The sanitizers' settings for their builds' test programs and the simulators
+# and tools those start; programs built without a sanitizer ignore them.
+export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
+cd "$suite"
+phase "tests: ${#trees[@]} builds" ctest --output-on-failure -j"${VEMO_TEST_JOBS:-12}" --timeout 600 \
+  --resource-spec-file "$suite/displays.json" "$@"

@@ -1,5 +1,7 @@
 #include "hostlink.h"
 
+#include "strict.h"
+
 #include <chrono>
 #include <cstdio>
 
@@ -38,7 +40,11 @@ void HostLink::HandleLine(const std::string& line) {
         Close();
         return;
     }
-    Reply reply = handler_ ? handler_(*this, line) : Reply::None();
+    Answer(handler_ ? handler_(*this, line) : Reply::None());
+    StopIfStrictRunFailed();
+}
+
+void HostLink::Answer(Reply reply) {
     if (!reply.answer)
         return;
     int delay = reply.delayMs + faults_.Late();

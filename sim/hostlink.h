@@ -73,6 +73,7 @@ protected:
 
 private:
     void HandleLine(const std::string& line);
+    void Answer(Reply reply);
     bool AnswersMuted() const;
     bool Pause(int ms);
 

@@ -7,6 +7,7 @@
 
 namespace {
 std::atomic<bool> failed{false};
+std::atomic<bool> stopping{false};
 }  // namespace
 
 void EndRunStrict(const std::string& reason) {
@@ -14,6 +15,11 @@ void EndRunStrict(const std::string& reason) {
         return;
     std::fprintf(stderr, "vemo-sim: strict mode: %s\n", reason.c_str());
     std::fflush(stderr);
+}
+
+void StopIfStrictRunFailed() {
+    if (!failed.load() || stopping.exchange(true))
+        return;
     // main waits for the stop signals; this ends the run as SIGTERM does.
     kill(getpid(), SIGTERM);
 }

@@ -7,7 +7,10 @@
 // the host may swallow. In strict mode the device still answers, then the
 // run ends with the reason on standard error and exit status 3, so that a
 // test that drove the host cannot pass unnoticed.
+// Marks the run failed and logs why; the run ends in StopIfStrictRunFailed,
+// once the answer is on its way, so the host still sees the device's error.
 void EndRunStrict(const std::string& reason);
+void StopIfStrictRunFailed();
 // True once EndRunStrict was called: main's exit status is then 3.
 bool StrictRunFailed();
 

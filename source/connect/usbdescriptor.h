@@ -12,6 +12,9 @@ namespace Connection {
 namespace USBDescriptor {
 
 constexpr uint16_t kLangEnglishUS = 0x0409;
+// Where the device keeps its product name and its serial number.
+constexpr uint8_t kProductIndex = 2;
+constexpr uint8_t kSerialIndex = 3;
 
 // Descriptor for text (at most 126 UTF-16 units, what one descriptor holds).
 std::vector<uint8_t> FromText(const wxString& text);

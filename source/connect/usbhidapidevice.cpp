@@ -13,8 +13,6 @@
 namespace Connection {
 
 namespace {
-constexpr uint8_t kProductIndex = 2;
-constexpr uint8_t kSerialIndex = 3;
 constexpr size_t kMaxStringChars = 127;
 }  // namespace
 
@@ -86,9 +84,9 @@ int USBHidapiDevice::GetStringDescriptor(uint8_t index, uint16_t langId, uint8_t
     (void)langId;
     wchar_t text[kMaxStringChars + 1] = {};
     int rc = -1;
-    if (index == kProductIndex)
+    if (index == USBDescriptor::kProductIndex)
         rc = calls_.productString(text, kMaxStringChars);
-    else if (index == kSerialIndex)
+    else if (index == USBDescriptor::kSerialIndex)
         rc = calls_.serialString(text, kMaxStringChars);
     if (rc != 0)
         return FailureCode("string request");

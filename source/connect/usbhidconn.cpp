@@ -14,8 +14,6 @@ namespace {
 constexpr int kReadWaitMs = 10;
 constexpr int kWriteWaitMs = 100;
 constexpr int kCancelWaitMs = 1000;
-constexpr uint8_t kProductIndex = 2;
-constexpr uint8_t kSerialIndex = 3;
 // The system's HID string requests fill a 32-byte buffer: 16 UTF-16 units.
 constexpr size_t kStringBytes = 32;
 
@@ -50,8 +48,8 @@ std::vector<USBDeviceInfo> USBHIDConn::Enumerate(uint16_t vendorId, uint16_t pro
         std::unique_ptr<USBDevice> device;
         if (!Matches(d, vendorId, productId) || backend.Open(d.path, &device) != kUSBSuccess)
             continue;
-        found.push_back({d.vendorId, d.productId, ReadString(*device, kProductIndex),
-                         ReadString(*device, kSerialIndex), d.path});
+        found.push_back({d.vendorId, d.productId, ReadString(*device, USBDescriptor::kProductIndex),
+                         ReadString(*device, USBDescriptor::kSerialIndex), d.path});
         break;
     }
     return found;

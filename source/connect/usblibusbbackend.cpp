@@ -12,7 +12,6 @@ namespace Connection {
 
 namespace {
 
-constexpr int kInterface = 0;
 constexpr int kMaxPorts = 7;  // the USB limit of hub tiers
 
 // A libusb context with its device list, released together.
@@ -75,7 +74,7 @@ void LogFailure(const char* what, int code) {
 // exclusive open does on other systems.
 int ClaimInterface(libusb_device_handle* handle) {
     libusb_set_auto_detach_kernel_driver(handle, 1);
-    const int rc = libusb_claim_interface(handle, kInterface);
+    const int rc = libusb_claim_interface(handle, kBulkInterface);
     if (rc == 0)
         return kUSBSuccess;
     LogFailure("claim of interface 0", rc);

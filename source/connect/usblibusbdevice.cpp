@@ -10,7 +10,6 @@ namespace Connection {
 namespace {
 constexpr unsigned char kEndpointIn = 0x81;
 constexpr unsigned char kEndpointOut = 0x01;
-constexpr int kInterface = 0;
 // How long the destructor waits for a cancelled transfer to come back.
 constexpr int kDrainMs = 1000;
 
@@ -42,7 +41,7 @@ USBLibusbDevice::~USBLibusbDevice() {
         return;
     libusb_free_transfer(read_.transfer);
     libusb_free_transfer(write_.transfer);
-    libusb_release_interface(handle_, kInterface);
+    libusb_release_interface(handle_, kBulkInterface);
     libusb_close(handle_);
     libusb_exit(context_);
 }

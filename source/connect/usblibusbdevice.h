@@ -10,6 +10,9 @@ struct libusb_transfer;
 
 namespace Connection {
 
+// The vendor bulk interface's number, claimed on open and released on close.
+constexpr int kBulkInterface = 0;
+
 // The vendor bulk interface (interface 0, endpoints 0x81 and 0x01) of one
 // device opened through libusb. Reads and writes are libusb's asynchronous
 // transfers, so a read really stays in flight between the connection's waits

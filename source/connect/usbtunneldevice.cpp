@@ -9,11 +9,6 @@
 
 namespace Connection {
 
-namespace {
-constexpr uint8_t kProductIndex = 2;
-constexpr uint8_t kSerialIndex = 3;
-}  // namespace
-
 USBTunnelDevice::USBTunnelDevice(std::unique_ptr<USBTunnelSession> session, const wxString& product,
                                  const wxString& serial)
     : session_(std::move(session)), product_(product), serial_(serial) {}
@@ -31,10 +26,10 @@ int USBTunnelDevice::GetStringDescriptor(uint8_t index, uint16_t langId, uint8_t
     if (index == 0)
         return USBDescriptor::CopyOut(USBDescriptor::FromLanguages({USBDescriptor::kLangEnglishUS}), buffer, size,
                                       transferred);
-    const wxString& text = index == kProductIndex ? product_ : serial_;
+    const wxString& text = index == USBDescriptor::kProductIndex ? product_ : serial_;
     // An empty string in the list is a string the device does not have; its
     // request fails as it would on the bus.
-    if (langId != USBDescriptor::kLangEnglishUS || (index != kProductIndex && index != kSerialIndex) || text.empty())
+    if (langId != USBDescriptor::kLangEnglishUS || (index != USBDescriptor::kProductIndex && index != USBDescriptor::kSerialIndex) || text.empty())
         return kUSBErrorIO;
     return USBDescriptor::CopyOut(USBDescriptor::FromText(text), buffer, size, transferred);
 }

@@ -14,8 +14,6 @@ namespace Connection {
 namespace {
 constexpr int kReadWaitMs = 10;
 constexpr int kCancelWaitMs = 1000;
-constexpr uint8_t kProductIndex = 2;
-constexpr uint8_t kSerialIndex = 3;
 constexpr size_t kLanguageBytes = 22;
 constexpr size_t kStringBytes = 162;
 // The conversion's limit where the ids were first read: a 32-bit unsigned long.
@@ -123,8 +121,8 @@ std::vector<USBDeviceInfo> WinUSBConn::Enumerate(uint16_t vendorId, uint16_t pro
         if (!hardwareId.Contains(pattern) || backend.Open(d.path, &device) != kUSBSuccess)
             continue;
         const uint16_t langId = ChooseLanguage(*device);
-        found.push_back({vendorId, ProductIdOf(hardwareId), ReadString(*device, kProductIndex, langId),
-                         ReadString(*device, kSerialIndex, langId), d.path});
+        found.push_back({vendorId, ProductIdOf(hardwareId), ReadString(*device, USBDescriptor::kProductIndex, langId),
+                         ReadString(*device, USBDescriptor::kSerialIndex, langId), d.path});
     }
     return found;
 }

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr char kRequest = 'D';
 constexpr unsigned char kFieldForm = 0x02;
 
 // The bytes as the text they were meant to be: a zero byte ends it.
@@ -120,7 +119,7 @@ bool MatchesDeviceType(const std::string& name, const std::string& deviceTypeNam
 
 std::optional<DiscoverResult> ReadDiscoveryDatagram(uint32_t sender, const char* data, size_t size,
                                                     const std::string& deviceTypeName) {
-    if (size == 1 && data[0] == kRequest)
+    if (size == 1 && data[0] == kDiscoveryRequest)
         return std::nullopt;
     DiscoveryAnswer answer = DecodeDiscoveryAnswer(data, size);
     if (!MatchesDeviceType(answer.name, deviceTypeName))

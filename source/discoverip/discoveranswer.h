@@ -6,6 +6,9 @@
 #include <string>
 #include <wx/string.h>
 
+// The discovery request: this one byte, sent to everyone.
+constexpr char kDiscoveryRequest = 'D';
+
 // One device that answered the discovery request.
 struct DiscoverResult {
     uint32_t address = 0;  // the sender, in network byte order as received

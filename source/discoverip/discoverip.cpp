@@ -13,7 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr char kRequest = 'D';
 // A pass ends when this long passes without a datagram.
 constexpr std::chrono::milliseconds kIdleWait{1000};
 // How long a pass waits before it asks again whether to stop.
@@ -77,7 +76,7 @@ std::vector<UdpSocket> OpenSockets(const LocalAdapter& adapter) {
 void SendRequest(const UdpSocket& udp) {
     Sockets::AllowBroadcast(udp.Handle());
     const uint16_t port = Sockets::NetworkPort(kDiscoveryPort);
-    if (Sockets::SendTo(udp.Handle(), &kRequest, 1, Sockets::BroadcastAddress(), port) != 1)
+    if (Sockets::SendTo(udp.Handle(), &kDiscoveryRequest, 1, Sockets::BroadcastAddress(), port) != 1)
         Fail("DiscoverIP: cannot send discover command", _("Unable to send discover command"));
 }
 

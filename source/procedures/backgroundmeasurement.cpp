@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr const char* kSource = "bkgmeas";
 
 double Uncertainty(uint32_t total) {
     return total != 0 ? 100.0 / std::sqrt(static_cast<double>(total)) : 0.0;
@@ -23,7 +22,7 @@ wxString BackgroundUncertaintyText(double uncertainty) {
 }
 
 BackgroundMeasHandler::BackgroundMeasHandler(BackgroundObserver& observer) : observer_(observer) {
-    VEMO_LOG(kSource, "BackgroundMeasHandler::BackgroundMeasHandler")("Background measurement started");
+    VEMO_LOG("bkgmeas", "BackgroundMeasHandler::BackgroundMeasHandler")("Background measurement started");
     observer_.ShowProgress(result_, 0);
 }
 
@@ -31,7 +30,7 @@ BackgroundMeasHandler::State BackgroundMeasHandler::Feed(const Vemo::ActualData&
     if (state_ != State::Counting)
         return state_;
     if (observer_.AbortRequested()) {
-        VEMO_LOG(kSource, "BackgroundMeasHandler::OnUpdate")("Background measurement aborted");
+        VEMO_LOG("bkgmeas", "BackgroundMeasHandler::OnUpdate")("Background measurement aborted");
         state_ = State::Ended;
         observer_.End();
         return state_;
@@ -58,8 +57,8 @@ void BackgroundMeasHandler::Evaluate() {
     observer_.ShowProgress(result_, static_cast<int>(count_ * 100 * 0.1 / 120));
     if (!finished)
         return;
-    VEMO_LOG(kSource, "BackgroundMeasHandler::OnUpdate")("Background measurement complete");
-    VEMO_LOG(kSource, "BackgroundMeasHandler::OnUpdate")("  BkgA = %1.2lf cps, BkgB = %1.2lf cps", result_.rate[0],
+    VEMO_LOG("bkgmeas", "BackgroundMeasHandler::OnUpdate")("Background measurement complete");
+    VEMO_LOG("bkgmeas", "BackgroundMeasHandler::OnUpdate")("  BkgA = %1.2lf cps, BkgB = %1.2lf cps", result_.rate[0],
                                                          result_.rate[1]);
     state_ = State::Complete;
     observer_.Complete(result_);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr const char* kSource = "energycal";
-
 wxString Paragraphs(const wxString& first, const wxString& second) {
     if (first.empty())
         return second;
@@ -101,7 +99,7 @@ EnergyCalSettings EnergyCalSettings::Around(double presentVoltage, int energy, i
 EnergyCalHandler::EnergyCalHandler(const EnergyCalSettings& settings, CalibrationDevice& device,
                                    EnergyCalObserver& observer)
     : settings_(settings), device_(device), observer_(observer) {
-    VEMO_LOG(kSource, "EnergyCalHandler::EnergyCalHandler")("Energy calibration started");
+    VEMO_LOG("energycal", "EnergyCalHandler::EnergyCalHandler")("Energy calibration started");
     savedVoltage_ = device_.HighVoltage();
     device_.ReadWindow(savedLowerLevel_, savedUpperLevel_);
     CheckRestorable(savedLowerLevel_, savedUpperLevel_);
@@ -116,7 +114,7 @@ EnergyCalHandler::EnergyCalHandler(const EnergyCalSettings& settings, Calibratio
         // what became of the device.
         const wxString error = CurrentExceptionText("%s");
         const RestoreReport restore = Restore();
-        VEMO_LOG(kSource, "EnergyCalHandler::EnergyCalHandler")("Setting up the scan failed: %s", error);
+        VEMO_LOG("energycal", "EnergyCalHandler::EnergyCalHandler")("Setting up the scan failed: %s", error);
         throw wruntime_error(Paragraphs(error, RestoreText(restore)));
     }
     count_ = -kFirstSettleExtra;
@@ -128,7 +126,7 @@ EnergyCalHandler::~EnergyCalHandler() {
         return;
     const RestoreReport restore = Restore();
     if (!restore.Complete())
-        VEMO_LOG(kSource, "EnergyCalHandler::~EnergyCalHandler")("Restoring the device failed: %s", restore.error);
+        VEMO_LOG("energycal", "EnergyCalHandler::~EnergyCalHandler")("Restoring the device failed: %s", restore.error);
 }
 
 // Window and voltage are each tried, whatever became of the other.
@@ -156,7 +154,7 @@ EnergyCalHandler::State EnergyCalHandler::Feed(const Vemo::ActualData& record) {
     if (!Running())
         return state_;
     if (observer_.AbortRequested()) {
-        VEMO_LOG(kSource, "EnergyCalHandler::OnUpdate")("Energy calibration aborted by user");
+        VEMO_LOG("energycal", "EnergyCalHandler::OnUpdate")("Energy calibration aborted by user");
         Finish(false);
         return state_;
     }
@@ -179,7 +177,7 @@ EnergyCalHandler::State EnergyCalHandler::Feed(const Vemo::ActualData& record) {
 void EnergyCalHandler::Abort() {
     if (!Running())
         return;
-    VEMO_LOG(kSource, "EnergyCalHandler::Abort")("Energy calibration aborted without live data");
+    VEMO_LOG("energycal", "EnergyCalHandler::Abort")("Energy calibration aborted without live data");
     Finish(false);
 }
 
@@ -210,7 +208,7 @@ void EnergyCalHandler::Step() {
         device_.SetHighVoltage(voltage_);
     } catch (const DeviceRefusal&) {
         const wxString error = CurrentExceptionText("%s");
-        VEMO_LOG(kSource, "EnergyCalHandler::OnUpdate")("Voltage step refused by the device: %s", error);
+        VEMO_LOG("energycal", "EnergyCalHandler::OnUpdate")("Voltage step refused by the device: %s", error);
         const RestoreReport report = Restore();
         observer_.Restored(report);
         End(CalibrationEnd::DeviceError, error);
@@ -224,9 +222,9 @@ void EnergyCalHandler::Finish(bool complete) {
     const RestoreReport restore = Restore();
     observer_.Restored(restore);
     if (!restore.Complete())
-        VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Restoring the device failed: %s", restore.error);
+        VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Restoring the device failed: %s", restore.error);
     if (!complete) {
-        VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Energy calibration aborted");
+        VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Energy calibration aborted");
         End(CalibrationEnd::Aborted);
         return;
     }
@@ -237,14 +235,14 @@ void EnergyCalHandler::Finish(bool complete) {
         End(CalibrationEnd::RestoreFailed, restore.error);
         return;
     }
-    VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Energy calibration complete");
+    VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Energy calibration complete");
     const ScanEvaluation evaluation = EvaluateHVScan(points_, settings_.step, settings_.startVoltage);
     if (!evaluation.Found()) {
-        VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Energy calibration failed");
+        VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Energy calibration failed");
         End(CalibrationEnd::Failed, evaluation.failure);
         return;
     }
-    VEMO_LOG(kSource, "EnergyCalHandler::Finish")("Optimum HV found as %.1fV", evaluation.optimum);
+    VEMO_LOG("energycal", "EnergyCalHandler::Finish")("Optimum HV found as %.1fV", evaluation.optimum);
     state_ = State::Complete;
     CalibrationResult result;
     result.energy = settings_.energy;

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kSource = "teskprotocol";
 constexpr const char* kInfoFunction = "TeskProtocol::GetDeviceInfo";
 constexpr const char* kCheckFunction = "TeskProtocol::CheckVersion";
 constexpr size_t kAnswerCapacity = 39;
@@ -35,7 +34,7 @@ bool NumberAfter(const std::string& answer, const std::string& prefix, int32_t* 
 }
 
 bool Invalid(const char* command, const std::string& answer) {
-    VEMO_LOG(kSource, kInfoFunction)("Invalid response on %s command: %s", command, DeviceTextForLog(answer));
+    VEMO_LOG("teskprotocol", kInfoFunction)("Invalid response on %s command: %s", command, DeviceTextForLog(answer));
     return false;
 }
 
@@ -56,7 +55,7 @@ void ReportBootloader(Connection::Conn& connection) {
     int32_t status = kUnknownStatus;
     if (!NumberAfter(Ask(connection, "?APP"), "=APP=", &status))
         status = kUnknownStatus;
-    VEMO_LOG(kSource, kCheckFunction)("Device bootloader active, %s", FirmwareStatusText(status));
+    VEMO_LOG("teskprotocol", kCheckFunction)("Device bootloader active, %s", FirmwareStatusText(status));
 }
 
 bool IsExpectedDevice(Connection::Conn& connection) {
@@ -69,11 +68,11 @@ bool IsExpectedDevice(Connection::Conn& connection) {
         return false;
     }
     if (!bootloader)
-        VEMO_LOG(kSource, kCheckFunction)("Device found: %s, rev %d.%02d, SN %d", DeviceTextForLog(info.type),
+        VEMO_LOG("teskprotocol", kCheckFunction)("Device found: %s, rev %d.%02d, SN %d", DeviceTextForLog(info.type),
                                           info.version / 100, info.version % 100, info.serialNumber);
     if (info.type == "VEMO")
         return true;
-    VEMO_LOG(kSource, kCheckFunction)("Invalid device type: %s", DeviceTextForLog(info.type));
+    VEMO_LOG("teskprotocol", kCheckFunction)("Invalid device type: %s", DeviceTextForLog(info.type));
     return false;
 }
 
@@ -112,9 +111,9 @@ bool TeskProtocol::CheckVersion(Connection::Conn& connection) {
     try {
         return IsExpectedDevice(connection);
     } catch (const Connection::Timeout&) {
-        VEMO_LOG(kSource, kCheckFunction)("Communication timeout during firmware version test");
+        VEMO_LOG("teskprotocol", kCheckFunction)("Communication timeout during firmware version test");
     } catch (const Connection::Exception&) {
-        VEMO_LOG(kSource, kCheckFunction)("Communication error during firmware version test");
+        VEMO_LOG("teskprotocol", kCheckFunction)("Communication error during firmware version test");
     }
     return false;
 }

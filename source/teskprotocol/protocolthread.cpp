@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr const char* kSource = "teskprotocol";
 constexpr const char* kRunFunction = "TeskProtocol::ProtocolThread::run";
 constexpr size_t kPieceCapacity = 399;
 
@@ -74,7 +73,7 @@ std::string TeskProtocol::ProtocolThread::SendAndExpectAnswer(const std::string&
     requestPending_ = false;
     if (!errorMessage_.empty())
         throw std::runtime_error(Utf8(errorMessage_));
-    VEMO_LOG(kSource, "TeskProtocol::ProtocolThread::SendAndExpectAnswer")("timeout for command %s",
+    VEMO_LOG("teskprotocol", "TeskProtocol::ProtocolThread::SendAndExpectAnswer")("timeout for command %s",
                                                                           FromDeviceText(command));
     throw wruntime_error(_("timeout for command ") + FromDeviceText(command));
 }
@@ -162,13 +161,13 @@ void TeskProtocol::ProtocolThread::WatchIdle() {
             if (!ReadLine(line, kIdleLineTimeoutMs))
                 return;
         } catch (...) {
-            VEMO_LOG(kSource, kRunFunction)("Exception while waiting for idle message, answer so far: %s",
+            VEMO_LOG("teskprotocol", kRunFunction)("Exception while waiting for idle message, answer so far: %s",
                                             line.empty() ? wxString("empty!") : DeviceTextForLog(line));
             throw;
         }
     }
     if (!DispatchUnsolicited(line, true))
-        VEMO_LOG(kSource, kRunFunction)("%s%s", _("Unexpected response: "), DeviceTextForLog(line));
+        VEMO_LOG("teskprotocol", kRunFunction)("%s%s", _("Unexpected response: "), DeviceTextForLog(line));
 }
 
 void TeskProtocol::ProtocolThread::ReceiveAnswer() {
@@ -238,7 +237,7 @@ bool TeskProtocol::ProtocolThread::ReadLine(std::string& line, uint16_t timeoutM
             return false;  // stopping does not wait for the end of a line
     }
     if (length > kMaxLineBytes) {
-        VEMO_LOG(kSource, kRunFunction)("Line of %lu bytes from the device dropped",
+        VEMO_LOG("teskprotocol", kRunFunction)("Line of %lu bytes from the device dropped",
                                         static_cast<unsigned long>(length));
         line.clear();
         return false;
@@ -262,14 +261,14 @@ void TeskProtocol::ProtocolThread::TakeBufferedLines() {
     while (connection_->InputReady() && !stop_.load(std::memory_order_acquire)) {
         std::string line;
         if (ReadLine(line, kIdleLineTimeoutMs) && !DispatchUnsolicited(line, true))
-            VEMO_LOG(kSource, kRunFunction)("%s%s", _("Unexpected response: "), DeviceTextForLog(line));
+            VEMO_LOG("teskprotocol", kRunFunction)("%s%s", _("Unexpected response: "), DeviceTextForLog(line));
     }
 }
 
 bool TeskProtocol::ProtocolThread::DispatchUnsolicited(std::string& line, bool whileIdle) {
     if (!line.empty() && line[0] == '@') {
         if (whileIdle && line.find('@', 1) != std::string::npos)
-            VEMO_LOG(kSource, kRunFunction)("%s%s", _("Corrupted actual data: "), DeviceTextForLog(line));
+            VEMO_LOG("teskprotocol", kRunFunction)("%s%s", _("Corrupted actual data: "), DeviceTextForLog(line));
         PushActualData(std::move(line));
         return true;
     }
@@ -288,7 +287,7 @@ void TeskProtocol::ProtocolThread::PushActualData(std::string line) {
 }
 
 void TeskProtocol::ProtocolThread::LogDeviceMessage(const std::string& line) {
-    VEMO_LOG(kSource, kRunFunction)("%s", DeviceTextForLog(line.substr(1)));
+    VEMO_LOG("teskprotocol", kRunFunction)("%s", DeviceTextForLog(line.substr(1)));
 }
 
 void TeskProtocol::ProtocolThread::Shutdown() {
@@ -306,8 +305,8 @@ void TeskProtocol::ProtocolThread::Fail(const wxString& reason) {
         std::lock_guard<std::mutex> lock(exchangeLock_);
         errorMessage_ = wxString::Format(_("Error with device %s: %s"), name_, reason);
     }
-    VEMO_LOG(kSource, kRunFunction)("Protocol thread loop terminated with error");
-    VEMO_LOG(kSource, kRunFunction)("%s", reason);
+    VEMO_LOG("teskprotocol", kRunFunction)("Protocol thread loop terminated with error");
+    VEMO_LOG("teskprotocol", kRunFunction)("%s", reason);
     stop_.store(true, std::memory_order_release);
 }
 

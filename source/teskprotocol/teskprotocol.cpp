@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr const char* kSource = "teskprotocol";
 constexpr const char* kExchangeFunction = "TeskProtocol::SendAndExpectAnswer";
 
 wxString CommandError(const std::string& echo) {
@@ -24,7 +23,7 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 void RejectControlCharacters(const std::string& command) {
     for (const char c : command) {
         if (static_cast<unsigned char>(c) < 0x20) {
-            VEMO_LOG(kSource, kExchangeFunction)("Command with a control character refused: %s",
+            VEMO_LOG("teskprotocol", kExchangeFunction)("Command with a control character refused: %s",
                                                  FromDeviceText(command));
             throw wruntime_error(_("Invalid character in the command for the device"));
         }
@@ -39,7 +38,7 @@ TeskProtocol::TeskProtocol(std::unique_ptr<Connection::Conn> connection) : devic
         // only a failing connection stops the construction.
         GetDeviceInfo(*connection, info_);
     } catch (...) {
-        VEMO_LOG(kSource, "TeskProtocol::TeskProtocol")("Device initialization failed!");
+        VEMO_LOG("teskprotocol", "TeskProtocol::TeskProtocol")("Device initialization failed!");
         connection.reset();
         throw wruntime_error(_("Device initialization failed!"));
     }
@@ -57,12 +56,12 @@ std::string TeskProtocol::SendAndExpectAnswer(const std::string& command, unsign
 std::string TeskProtocol::ValueOfAnswer(const std::string& command, const std::string& answer) {
     const std::string echo = command.empty() ? std::string() : command.substr(1);
     if (answer.empty()) {
-        VEMO_LOG(kSource, kExchangeFunction)("unexpected empty answer from device for command %s",
+        VEMO_LOG("teskprotocol", kExchangeFunction)("unexpected empty answer from device for command %s",
                                              FromDeviceText(echo));
         throw wruntime_error(_("Unexpected empty answer from device"));
     }
     if (StartsWith(answer, "=ERR=")) {
-        VEMO_LOG(kSource, kExchangeFunction)("Error for command '%s': %s", FromDeviceText(echo),
+        VEMO_LOG("teskprotocol", kExchangeFunction)("Error for command '%s': %s", FromDeviceText(echo),
                                              DeviceTextForLog(answer.substr(5)));
         throw DeviceRefusal(CommandError(echo));
     }
@@ -71,7 +70,7 @@ std::string TeskProtocol::ValueOfAnswer(const std::string& command, const std::s
     if (answer.size() >= echo.size() + 3 && answer[0] == '=' && answer.compare(1, echo.size(), echo) == 0 &&
         answer[echo.size() + 1] == '=')
         return answer.substr(echo.size() + 2);
-    VEMO_LOG(kSource, kExchangeFunction)("Invalid response from device for command '%s': %s", FromDeviceText(echo),
+    VEMO_LOG("teskprotocol", kExchangeFunction)("Invalid response from device for command '%s': %s", FromDeviceText(echo),
                                          DeviceTextForLog(answer));
     throw wruntime_error(CommandError(echo));
 }
@@ -89,7 +88,7 @@ int32_t TeskProtocol::GetParameter(const std::string& name) {
     int32_t value = 0;
     if (ParseLeadingInt(text, &value))
         return value;
-    VEMO_LOG(kSource, "TeskProtocol::GetParameter")("Invalid response in GetParameter() for %s: %s",
+    VEMO_LOG("teskprotocol", "TeskProtocol::GetParameter")("Invalid response in GetParameter() for %s: %s",
                                                     FromDeviceText(name), DeviceTextForLog(text));
     throw wruntime_error(_("Invalid response when getting parameter ") + FromDeviceText(name));
 }
@@ -112,7 +111,7 @@ void TeskProtocol::SetAndExpectOK(const std::string& name, const std::string& va
     const std::string text = SendAndExpectAnswer("!" + name + " " + value, kParameterTimeoutMs);
     if (text == "OK")
         return;
-    VEMO_LOG(kSource, function)("Invalid response in %s() for %s: %s", operation, FromDeviceText(name),
+    VEMO_LOG("teskprotocol", function)("Invalid response in %s() for %s: %s", operation, FromDeviceText(name),
                                 DeviceTextForLog(text));
     throw wruntime_error(_("Invalid response when setting parameter ") + FromDeviceText(name));
 }

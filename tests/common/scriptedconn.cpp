@@ -7,7 +7,7 @@
 
 namespace {
 
-std::string Unescape(const std::string& text) {
+std::string UnescapeCr(const std::string& text) {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'r') {
@@ -36,9 +36,9 @@ void ScriptedConn::Add(const std::string& transcript) {
         if (line == "fail")
             steps_.push_back({Kind::Fail, ""});
         else if (line.rfind("> ", 0) == 0)
-            steps_.push_back({Kind::Expect, Unescape(line.substr(2)) + "\n"});
+            steps_.push_back({Kind::Expect, UnescapeCr(line.substr(2)) + "\n"});
         else if (line.rfind("< ", 0) == 0)
-            steps_.push_back({Kind::Send, Unescape(line.substr(2)) + "\n"});
+            steps_.push_back({Kind::Send, UnescapeCr(line.substr(2)) + "\n"});
         else
             throw std::invalid_argument("ScriptedConn: bad transcript line: " + line);
     }

@@ -4,6 +4,8 @@
 #include <wx/log.h>
 #include <wx/socket.h>
 
+#include "testdisplay.h"
+
 namespace {
 
 // Takes records and drops them.
@@ -30,6 +32,8 @@ void MakeTheBackgroundLogLock() {
 // translations. Log records go to stderr so a failing test shows them.
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    // The package test shows the installed program on its display.
+    UseAllocatedDisplay();
     wxInitializer init;
     if (!init.IsOk())
         return 2;

@@ -261,7 +261,7 @@ TEST(Package, ManualPageCoversEveryCommandAndOption) {
             const auto option = word.find("--");
             if (option != 0)
                 continue;
-            std::string name = word.substr(0, word.find_first_of("=,]<\""));
+            std::string name = word.substr(0, word.find_first_of("=,]<\")"));
             EXPECT_TRUE(documented(name)) << name;
         }
     }
@@ -299,7 +299,7 @@ TEST(Package, CompletesCommandsOptionsAndFiles) {
         {"vemoctl params load ", "set.par sub"},
         {"vemoctl --lang ", "de en"},
         {"vemoctl --host h cal", "calibrate"},
-        {"vemoctl calibrate --", "--accept --energy --help"},
+        {"vemoctl calibrate --", "--accept --count-time --energy --help --isotope"},
         {"vemoctl --ver", "--verbose --version"},
         {"vemoctl hex ", "fw.hex sub"},
         {"vemoctl stream --csv ", "rates.csv sub"},

@@ -22,6 +22,7 @@
 #include "dialogs/qchistorydlg.h"
 #include "dialogs/ratealarmsdlg.h"
 #include "lab/qchistory.h"
+#include "guiloop.h"
 #include "mainframetest.h"
 #include "util/platformpaths.h"
 
@@ -33,17 +34,6 @@ std::vector<std::string> FileLines(const std::string& path) {
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
     return lines;
-}
-
-void Screenshot(wxWindow* window, const std::string& name) {
-    const char* folder = std::getenv("VEMO_SCREENSHOT_DIR");
-    if (!folder)
-        return;
-    window->Update();
-    PumpFor(300);
-    const wxRect r = window->GetScreenRect();
-    RunCommand("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) + "+" +
-               std::to_string(r.x) + "+" + std::to_string(r.y) + " '" + folder + "/" + name + ".png'");
 }
 
 // A text shown smaller than it needs is cut.
@@ -261,7 +251,7 @@ TEST_F(LabWindowTest, ScreenshotsInEnglishAndGerman) {
         ASSERT_TRUE(PumpUntil([&] { return !Label("statsA").empty(); }, 3000));
         for (const char* name : {"alarmB", "statsA", "statsB", "recording", "rateA", "rateB", "status"})
             ExpectWhole(Find<wxWindow>(frame_, name));
-        Screenshot(frame_, std::string("lab-main-") + language);
+        SaveScreenshot(frame_, std::string("lab-main-") + language);
 
         // Modeless here, so that the test goes on while it shows.
         auto* dialog = new QcHistoryDlg(frame_, tmp_ / "root/QC/history.jsonl");
@@ -272,7 +262,7 @@ TEST_F(LabWindowTest, ScreenshotsInEnglishAndGerman) {
         EXPECT_EQ(list->GetItemText(0, 0), "2026-11-30T09:00:00.000+01:00");
         EXPECT_EQ(list->GetItemText(4, 0), "2026-11-02T09:00:00.000+01:00");
         EXPECT_EQ(list->GetItemText(1, 6), "661.7 keV: 711.0 V -> 716.0 V");
-        Screenshot(dialog, std::string("lab-history-") + language);
+        SaveScreenshot(dialog, std::string("lab-history-") + language);
         dialog->Destroy();
 
         Lab::AlarmSettings alarms;
@@ -283,7 +273,7 @@ TEST_F(LabWindowTest, ScreenshotsInEnglishAndGerman) {
         PumpFor(300);
         for (const char* name : {"alarmOnA", "alarmOnB", "alarmSound"})
             ExpectWhole(Find<wxWindow>(alarmsDialog, name));
-        Screenshot(alarmsDialog, std::string("lab-alarms-") + language);
+        SaveScreenshot(alarmsDialog, std::string("lab-alarms-") + language);
         alarmsDialog->Destroy();
 
         frame_->StopRecording();

@@ -3,6 +3,8 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "testdisplay.h"
+
 // The main window lives in this process: a wxApp without a main loop of its
 // own; the tests pump events themselves (guiloop.h).
 class TestApp : public wxApp {
@@ -39,6 +41,7 @@ int main(int argc, char** argv) {
     // Listing the tests (as the build does, without a display) needs no GUI.
     if (testing::GTEST_FLAG(list_tests))
         return RUN_ALL_TESTS();
+    UseAllocatedDisplay();
     if (!wxEntryStart(argc, argv))
         return 2;
     int result = 2;

@@ -16,6 +16,7 @@
 #include "app/language.h"
 #include "appprocess.h"
 #include "mainframe/bitmappanel.h"
+#include "guiloop.h"
 #include "mainframetest.h"
 #include "util/platformpaths.h"
 
@@ -134,16 +135,6 @@ void CollectCutTexts(wxWindow* window, std::vector<std::string>& cut) {
     }
 }
 
-void Screenshot(wxWindow* frame, const std::string& name) {
-    const char* folder = std::getenv("VEMO_SCREENSHOT_DIR");
-    if (!folder)
-        return;
-    frame->Update();
-    const wxRect r = frame->GetScreenRect();
-    RunCommand("import -window root -crop " + std::to_string(r.width) + "x" + std::to_string(r.height) +
-               "+" + std::to_string(r.x) + "+" + std::to_string(r.y) + " '" + folder + "/" + name + ".png'");
-}
-
 // Every flag set, the widest background and range, a nine-digit rate: in
 // English and German every text shows whole, also in a window whose stored
 // size came from a narrower language.
@@ -182,14 +173,14 @@ TEST_F(MainWindowViewTest, EveryTextFitsInEnglishAndGerman) {
         std::vector<std::string> cut;
         CollectCutTexts(frame_, cut);
         EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
-        Screenshot(frame_, std::string("connected-") + language);
+        SaveScreenshot(frame_, std::string("connected-") + language);
 
         sim_->Kill();
         ASSERT_TRUE(WaitDisconnected(5000));
         cut.clear();
         CollectCutTexts(frame_, cut);
         EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
-        Screenshot(frame_, std::string("disconnected-") + language);
+        SaveScreenshot(frame_, std::string("disconnected-") + language);
         CloseFrame();
         delete wxConfigBase::Set(nullptr);
         sim_->Restart();

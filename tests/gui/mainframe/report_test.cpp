@@ -15,6 +15,7 @@
 #include <wx/uiaction.h>
 
 #include "app/language.h"
+#include "guiloop.h"
 #include "mainframetest.h"
 #include "report/configurationreport.h"
 #include "report/fontfamily.h"
@@ -94,19 +95,6 @@ wxPreviewFrame* OpenPreviewFrame() {
         if (auto* preview = dynamic_cast<wxPreviewFrame*>(window))
             return preview;
     return nullptr;
-}
-
-// The window as the screen shows it, when screenshots are asked for.
-void Screenshot(wxWindow* window, const std::string& name) {
-    if (ScreenshotDir().empty())
-        return;
-    window->Raise();
-    PumpFor(500);
-    const wxRect r = window->GetScreenRect();
-    const std::string command = "import -window root -crop " + std::to_string(r.width) + "x" +
-                                std::to_string(r.height) + "+" + std::to_string(r.x) + "+" + std::to_string(r.y) +
-                                " '" + ScreenshotDir() + "/" + name + ".png'";
-    EXPECT_EQ(std::system(command.c_str()), 0) << command;
 }
 
 }  // namespace
@@ -358,7 +346,7 @@ TEST_F(ReportPreviewTest, PreviewFrameShowsTheReport) {
         EXPECT_EQ(preview->GetTitle(), wxGetTranslation("Vemo Configuration"));
         EXPECT_EQ(preview->GetParent(), frame_.get());
         EXPECT_TRUE(catcher_->Messages().empty());
-        Screenshot(preview, std::string("report-preview-") + language);
+        SaveScreenshot(preview, std::string("report-preview-") + language);
         preview->Close(true);
         EXPECT_TRUE(PumpUntil([] { return OpenPreviewFrame() == nullptr; }, 5000));
         CloseFrame();

@@ -19,8 +19,8 @@
 
 namespace {
 
-constexpr int kWidth = 20;
-constexpr int kHeight = 30;
+constexpr int kChartWidth = 20;
+constexpr int kChartHeight = 30;
 
 // What a pixel shows. Lines are anti-aliased, so a pixel counts as the colour
 // it is nearest to among the few the chart uses.
@@ -100,12 +100,12 @@ protected:
         auto* holder = new wxPanel(frame_);
         panel_ = new BitmapPanel(holder);
         panel_->SetBackgroundColour(kBackground);
-        panel_->SetClientSize(kWidth, kHeight);
+        panel_->SetClientSize(kChartWidth, kChartHeight);
         frame_->Show();
         PumpFor(20);
         chart_ = std::make_unique<StripChart>(panel_);
         chart_->Reset();
-        ASSERT_EQ(panel_->GetBitmap().GetSize(), wxSize(kWidth, kHeight));
+        ASSERT_EQ(panel_->GetBitmap().GetSize(), wxSize(kChartWidth, kChartHeight));
     }
     void TearDown() override {
         chart_.reset();
@@ -126,7 +126,7 @@ protected:
 
 TEST_F(StripChartTest, ResetFillsTheChartWithThePanelBackground) {
     const wxImage image = Image();
-    for (int x = 0; x < kWidth; ++x)
+    for (int x = 0; x < kChartWidth; ++x)
         EXPECT_TRUE(ColumnIs(image, x, Ink::Background)) << "column " << x;
     EXPECT_EQ(Distance(image, 7, 9, kBackground), 0);
 }
@@ -139,13 +139,13 @@ TEST_F(StripChartTest, WriteColumnIsErasedInTheBackgroundColour) {
         {
             wxMemoryDC dc(panel_->GetBitmap());
             dc.SetPen(*wxBLACK_PEN);
-            dc.DrawLine(x, 0, x, kHeight);
+            dc.DrawLine(x, 0, x, kChartHeight);
         }
         ASSERT_EQ(Rows(Image(), x, Ink::Background).size(), 0u) << "the column was not blackened";
         chart_->AddColumn(-1, -1);
         EXPECT_TRUE(ColumnIs(Image(), x, Ink::Background));
         // Away from the anti-aliased top row, the colour is exact.
-        EXPECT_EQ(Distance(Image(), x, kHeight / 2, kBackground), 0);
+        EXPECT_EQ(Distance(Image(), x, kChartHeight / 2, kBackground), 0);
     }
 }
 
@@ -174,7 +174,7 @@ TEST_F(StripChartTest, GreyMarkersRunAheadOfTheWritePositionAndWrap) {
         EXPECT_EQ(grey, c.grey) << "grey columns: " << Text(grey);
         EXPECT_TRUE(restIsBackground);
         for (int x : c.grey)
-            EXPECT_EQ(Distance(image, x, kHeight / 2, kGrey), 0) << "column " << x;
+            EXPECT_EQ(Distance(image, x, kChartHeight / 2, kGrey), 0) << "column " << x;
     }
 }
 

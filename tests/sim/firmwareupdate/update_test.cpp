@@ -74,8 +74,8 @@ protected:
         EXPECT_FALSE(identity.bootloader);
         EXPECT_EQ(identity.type, "VEMO");
     }
-    std::string SmallFile(unsigned seed) {
-        WriteRandom(dir_ / "small.bin", 2000, seed);
+    std::string SmallFile(unsigned seed, size_t bytes = 2000) {
+        WriteRandom(dir_ / "small.bin", bytes, seed);
         Shell("srec_cat '" + dir_ / "small.bin" + "' -binary -offset 0x1D006000 -o '" + dir_ / "small.hex" +
               "' -intel");
         return dir_ / "small.hex";
@@ -147,7 +147,9 @@ TEST_F(FirmwareUpdate, FailuresAreLoggedAndTheNextUpdateSucceeds) {
         {"flash byte corrupted", "corrupt-flash", "Program verification failed!"},
     };
     Start();
-    const std::string file = SmallFile(21);
+    // Large enough that the second half of programming outlasts a fault's
+    // control command on a busy machine.
+    const std::string file = SmallFile(21, 16000);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         LogCapture log;

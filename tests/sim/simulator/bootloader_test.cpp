@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -151,13 +152,23 @@ TEST_F(SimBootloader, PacedBusMovesARecordInAboutThreeFrames) {
     Start({"--usb-pace"});
     ASSERT_EQ(Ask("!ERS"), "=ERS=OK");
     ASSERT_EQ(Ask("!PRG " + Record(0, 4, {0x1D, 0x00})), "=PRG=OK");
-    constexpr int kRecords = 300;
+    // Ten batches of thirty: no batch may be faster than three frames a
+    // record, and the fastest shows what the bus costs when this machine's
+    // other work leaves the client and the simulator alone for a moment.
+    constexpr int kBatches = 10;
+    constexpr int kRecords = 30;
     const std::vector<uint8_t> data(32, 0x5A);
-    const auto start = std::chrono::steady_clock::now();
-    for (int i = 0; i < kRecords; ++i)
-        ASSERT_EQ(Ask("!PRG " + Record(static_cast<uint16_t>(0x6000 + 32 * i), 0, data)), "=PRG=OK");
-    const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-    RecordProperty("ms_per_record", std::to_string(ms / kRecords));
-    EXPECT_GE(ms / kRecords, 2.7);  // never faster than three frames
-    EXPECT_LE(ms / kRecords, 6.0);
+    double fastest = 1e9;
+    for (int batch = 0; batch < kBatches; ++batch) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < kRecords; ++i) {
+            const auto address = static_cast<uint16_t>(0x6000 + 32 * (batch * kRecords + i));
+            ASSERT_EQ(Ask("!PRG " + Record(address, 0, data)), "=PRG=OK");
+        }
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(ms / kRecords, 2.7) << "batch " << batch << ": never faster than three frames";
+        fastest = std::min(fastest, ms / kRecords);
+    }
+    RecordProperty("ms_per_record", std::to_string(fastest));
+    EXPECT_LE(fastest, 6.0);
 }

@@ -125,7 +125,12 @@ TEST(VemoctlServeClients, ListensOnLoopbackPort9464UnlessTold) {
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_NE(metrics.find("vemo_connected 0\n"), std::string::npos) << tool.Err();
-    EXPECT_NE(tool.Err().find("Serving on http://127.0.0.1:9464/"), std::string::npos) << tool.Err();
+    // The tool names its address once the server runs, so the line may
+    // follow the first answer by a moment.
+    const std::string serving = "Serving on http://127.0.0.1:9464/";
+    for (int i = 0; i < 100 && tool.Err().find(serving) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_NE(tool.Err().find(serving), std::string::npos) << tool.Err();
     // Not on the adapter: another machine cannot reach it.
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in adapter = loopback::Address(9464);

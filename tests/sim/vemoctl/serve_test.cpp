@@ -23,6 +23,32 @@
 
 using namespace servetest;
 
+namespace {
+
+const char kRecordTime[] = "vemo_last_record_timestamp_seconds";
+
+// The counters grow by whole seconds of the device's counts, one sum per
+// ten records. Waits for the next sum to arrive and returns the samples
+// then, so that a growth between two such moments covers whole seconds and
+// the record times beside them say which, however late the tool took them.
+Samples AtNextSum(const Serve& serve) {
+    const auto counter = [](const std::string& text) {
+        const std::string name = "\nvemo_counts_total{channel=\"a\"} ";
+        const size_t at = text.find(name);
+        return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at + 1) - at);
+    };
+    const std::string before = counter(HttpGet(serve.Port(), "/metrics"));
+    const auto end = Clock::now() + std::chrono::seconds(5);
+    std::string text;
+    do {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        text = HttpGet(serve.Port(), "/metrics");
+    } while (counter(text) == before && Clock::now() < end);
+    return Parse(text);
+}
+
+}  // namespace
+
 TEST(VemoctlServe, MetricsParseAndFollowTheDevice) {
     SimProcess sim({"--seed", "7", "--param", "SMOOTHCHA=10", "--param", "BKGCHA=0", "--param", "SMOOTHCHB=10",
                     "--param", "BKGCHB=0"});
@@ -32,7 +58,6 @@ TEST(VemoctlServe, MetricsParseAndFollowTheDevice) {
     std::this_thread::sleep_for(std::chrono::seconds(11));  // the smoothing filled
 
     const auto truth = SimRates(sim);
-    const auto first = Clock::now();
     const Samples m = serve.Metrics();
     for (const char* name : {"vemo_rate_cps{channel=a}", "vemo_rate_cps{channel=b}", "vemo_input_rate_cps",
                              "vemo_rate_sigma_cps{channel=a}", "vemo_dead_time_factor",
@@ -50,11 +75,12 @@ TEST(VemoctlServe, MetricsParseAndFollowTheDevice) {
     }
 
     // The raw counts grow by the rate the device saw (the true rate thinned
-    // by its dead time).
+    // by its dead time), measured between two arrivals of a second's sum.
+    const Samples start = AtNextSum(serve);
     std::this_thread::sleep_for(std::chrono::seconds(10));
-    const Samples later = serve.Metrics();
-    const double seconds = std::chrono::duration<double>(Clock::now() - first).count();
-    const double grown = later.at("vemo_counts_total{channel=a}") - m.at("vemo_counts_total{channel=a}");
+    const Samples end = AtNextSum(serve);
+    const double seconds = end.at(kRecordTime) - start.at(kRecordTime);
+    const double grown = end.at("vemo_counts_total{channel=a}") - start.at("vemo_counts_total{channel=a}");
     const double seen = truth.at("cnta") / m.at("vemo_dead_time_factor");
     EXPECT_NEAR(grown / seconds, seen, 0.1 * seen);
 }

@@ -18,7 +18,7 @@ using namespace Connection;
 
 namespace {
 
-const char* kPath = "/dev/hidraw-test";
+const char* kHidrawPath = "/dev/hidraw-test";
 
 // What hidraw would do: each read gives one report's data bytes, at most as
 // many as asked for; every call is noted.
@@ -71,11 +71,11 @@ class HidapiBackend : public USBBackend {
 public:
     explicit HidapiBackend(FakeHidraw& hidraw) : hidraw_(hidraw) {}
     int List(std::vector<USBListEntry>* devices) override {
-        devices->push_back(USBListEntry{0x3A71, 0x0007, kPath});
+        devices->push_back(USBListEntry{0x3A71, 0x0007, kHidrawPath});
         return kUSBSuccess;
     }
     int Open(const wxString&, std::unique_ptr<USBDevice>* device) override {
-        *device = std::make_unique<USBHidapiDevice>(hidraw_.Calls(), kPath);
+        *device = std::make_unique<USBHidapiDevice>(hidraw_.Calls(), kHidrawPath);
         return kUSBSuccess;
     }
 
@@ -86,7 +86,7 @@ private:
 TEST(HidapiDevice, ReadsAReportsSixtyFourBytesAsAWholeReport) {
     FakeHidraw hidraw;
     HidapiBackend backend(hidraw);
-    USBHIDConn connection(kPath, backend);
+    USBHIDConn connection(kHidrawPath, backend);
     // A line of 64 characters fills one report to its last byte.
     const std::string full = "=CRC=" + std::string(58, '7') + "9";
     ASSERT_EQ(full.size(), 64u);
@@ -106,7 +106,7 @@ TEST(HidapiDevice, ReadsAReportsSixtyFourBytesAsAWholeReport) {
 TEST(HidapiDevice, WritesWholeReportsWithTheReportIdFirst) {
     FakeHidraw hidraw;
     HidapiBackend backend(hidraw);
-    USBHIDConn connection(kPath, backend);
+    USBHIDConn connection(kHidrawPath, backend);
     const std::string command = "!PRG " + std::string(70, 'A') + "\n";  // two reports
     connection.Send(command.data(), command.size());
     std::lock_guard<std::mutex> hold(hidraw.lock);
@@ -126,7 +126,7 @@ TEST(HidapiDevice, AReadFailureOfAVanishedDeviceIsADisconnect) {
     hidraw.readResult = -1;
     hidraw.error = "No such device";
     HidapiBackend backend(hidraw);
-    USBHIDConn connection(kPath, backend);
+    USBHIDConn connection(kHidrawPath, backend);
     char line[100];
     EXPECT_EQ(ThrownText<Exception>([&] { connection.Receive(line, 99, 100); }), "USB device disconnected");
 }

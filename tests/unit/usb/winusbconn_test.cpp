@@ -10,11 +10,11 @@ using Bulk = Exposed<WinUSBConn>;
 
 namespace {
 
-const char* kPath = "usb:1-2:vid_3a71&pid_000b";
+const char* kBulkDevicePath = "usb:1-2:vid_3a71&pid_000b";
 
 struct BulkFixture : testing::Test {
     FakeUSBBackend backend;
-    std::shared_ptr<FakeUSBState> dev = backend.Add(0x3A71, 0x000B, kPath);
+    std::shared_ptr<FakeUSBState> dev = backend.Add(0x3A71, 0x000B, kBulkDevicePath);
 
     static std::string Drain(Bulk& c) {
         std::string got;
@@ -92,7 +92,7 @@ TEST_F(BulkFixture, DiscardInputDropsTheBufferFlushesAndReadsOnce) {
 
 TEST_F(BulkFixture, DestructorCancelsAPendingReadAndWaitsBeforeClosing) {
     {
-        Bulk c(wxString(kPath), backend);
+        Bulk c(wxString(kBulkDevicePath), backend);
         char b;
         c.DoRead(&b);
     }
@@ -103,7 +103,7 @@ TEST_F(BulkFixture, DestructorCancelsAPendingReadAndWaitsBeforeClosing) {
 }
 
 TEST_F(BulkFixture, WithoutPendingReadTheDestructorCancelsNothing) {
-    { Bulk c(wxString(kPath), backend); }
+    { Bulk c(wxString(kBulkDevicePath), backend); }
     EXPECT_EQ(dev->IndexOf("CancelRead"), -1);
     EXPECT_GE(dev->IndexOf("Close"), 0);
 }
@@ -206,7 +206,7 @@ TEST(WinUSBEnumerate, StringsAreAskedForInEnglishWhenOfferedElseInTheFirstLangua
     };
     for (const Case& k : cases) {
         FakeUSBBackend backend;
-        auto d = backend.Add(0x3A71, 0x000B, kPath);
+        auto d = backend.Add(0x3A71, 0x000B, kBulkDevicePath);
         if (!k.languages.empty())
             d->descriptors[0] = k.languages;
         d->descriptors[2] = Utf16Descriptor(u"Vemo");
