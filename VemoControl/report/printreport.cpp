@@ -1,12 +1,12 @@
 #include "report/printreport.h"
 
-#include <gtk/gtk.h>
-#include <wx/gtk/print.h>
 #include <wx/msgdlg.h>
+#include <wx/print.h>
 #include <wx/printdlg.h>
 #include <wx/toplevel.h>
 
 #include "app/appbase.h"
+#include "platform/printjob.h"
 #include "report/pagesetup.h"
 #include "report/pdfwriter.h"
 #include "report/printout.h"
@@ -31,11 +31,7 @@ wxPrintDialogData WholeReportDialogData() {
 // The report laid out for a printer whose paper the user chose in the print
 // dialog may no longer fit; its print job then ends before a page is made.
 void EndPrintJobOnFailure(Report::Printout& printout, wxPrinter& printer) {
-    printout.SetFailureAction([&printer] {
-        auto* native = wxDynamicCast(printer.GetPrintDialogData().GetPrintData().GetNativeData(), wxGtkPrintNativeData);
-        if (native && native->GetPrintJob())
-            gtk_print_operation_cancel(native->GetPrintJob());
-    });
+    printout.SetFailureAction([&printer] { CancelPrintJob(printer); });
 }
 
 // Prints with the prompt and keeps what the user chose for the next time.

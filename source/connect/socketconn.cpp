@@ -11,7 +11,7 @@ namespace Connection {
 namespace {
 constexpr int kConnectMs = 5000;
 constexpr int kSocketTimeoutMs = 3000;
-constexpr int kReadWaitMs = 10;
+constexpr int kSocketReadWaitMs = 10;
 
 }  // namespace
 
@@ -80,7 +80,7 @@ bool SocketConn::FillBuffer() {
     const auto retry = [](int error) { return Sockets::WouldBlock(error) || Sockets::Interrupted(error); };
     long n = Sockets::Receive(fd_, buffer_, kBufferSize);
     if (n < 0 && retry(Sockets::LastError())) {
-        WaitFor(Sockets::Ready::In, kReadWaitMs);
+        WaitFor(Sockets::Ready::In, kSocketReadWaitMs);
         n = Sockets::Receive(fd_, buffer_, kBufferSize);
         if (n < 0 && retry(Sockets::LastError()))
             return false;

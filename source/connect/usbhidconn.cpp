@@ -11,18 +11,18 @@
 namespace Connection {
 
 namespace {
-constexpr int kReadWaitMs = 10;
-constexpr int kWriteWaitMs = 100;
-constexpr int kCancelWaitMs = 1000;
+constexpr int kHidReadWaitMs = 10;
+constexpr int kHidWriteWaitMs = 100;
+constexpr int kHidCancelWaitMs = 1000;
 // The system's HID string requests fill a 32-byte buffer: 16 UTF-16 units.
-constexpr size_t kStringBytes = 32;
+constexpr size_t kHidStringBytes = 32;
 
 wxString ReadString(USBDevice& device, uint8_t index) {
-    uint8_t buffer[2 + kStringBytes];
+    uint8_t buffer[2 + kHidStringBytes];
     size_t n = 0;
     if (device.GetStringDescriptor(index, USBDescriptor::kLangEnglishUS, buffer, sizeof(buffer), &n) != kUSBSuccess)
         return _("n.a.");
-    return USBDescriptor::ToText(buffer, n, kStringBytes / 2);
+    return USBDescriptor::ToText(buffer, n, kHidStringBytes / 2);
 }
 
 bool Matches(const USBListEntry& d, uint16_t vendorId, uint16_t productId) {
@@ -81,7 +81,7 @@ USBHIDConn::USBHIDConn(uint16_t vendorId, uint16_t productId, USBBackend& backen
 USBHIDConn::~USBHIDConn() {
     if (readPending_) {
         device_->CancelRead();
-        device_->WaitRead(kCancelWaitMs);
+        device_->WaitRead(kHidCancelWaitMs);
     }
     device_.reset();
 }
@@ -116,7 +116,7 @@ int USBHIDConn::DoRead(char* byte) {
         return Deliver(byte);
     if (!readPending_)
         StartRead();  // the last read failed; the device says whether it is still there
-    switch (device_->WaitRead(kReadWaitMs)) {
+    switch (device_->WaitRead(kHidReadWaitMs)) {
         case USBWait::TimedOut:
             return 0;
         case USBWait::Completed:
@@ -177,7 +177,7 @@ bool USBHIDConn::WriteReport(const char* data, int count) {
     int rc = device_->StartWrite(report, kReportSize, 0);
     if (rc != kUSBSuccess) {
         ThrowOnUSBError(rc, true);
-        const USBWait wait = device_->WaitWrite(kWriteWaitMs);
+        const USBWait wait = device_->WaitWrite(kHidWriteWaitMs);
         if (wait != USBWait::Completed) {
             device_->CancelWrite();
             if (wait == USBWait::TimedOut)

@@ -12,10 +12,10 @@
 namespace Connection {
 
 namespace {
-constexpr int kReadWaitMs = 10;
-constexpr int kCancelWaitMs = 1000;
+constexpr int kBulkReadWaitMs = 10;
+constexpr int kBulkCancelWaitMs = 1000;
 constexpr size_t kLanguageBytes = 22;
-constexpr size_t kStringBytes = 162;
+constexpr size_t kBulkStringBytes = 162;
 // The conversion's limit where the ids were first read: a 32-bit unsigned long.
 constexpr uint64_t kConversionMax = 0xFFFFFFFFu;
 
@@ -87,7 +87,7 @@ uint16_t ChooseLanguage(USBDevice& device) {
 }
 
 wxString ReadString(USBDevice& device, uint8_t index, uint16_t langId) {
-    uint8_t buffer[kStringBytes];
+    uint8_t buffer[kBulkStringBytes];
     size_t n = 0;
     const int rc = device.GetStringDescriptor(index, langId, buffer, sizeof(buffer), &n);
     if (rc != kUSBSuccess) {
@@ -151,7 +151,7 @@ WinUSBConn::WinUSBConn(const wxString& path, USBBackend& backend) {
 WinUSBConn::~WinUSBConn() {
     if (readPending_) {
         device_->CancelRead();
-        device_->WaitRead(kCancelWaitMs);
+        device_->WaitRead(kBulkCancelWaitMs);
     }
     device_.reset();
 }
@@ -187,7 +187,7 @@ int WinUSBConn::DoRead(char* byte) {
         readPending_ = rc == kUSBPending || rc == kUSBSuccess;
         ThrowOnUSBError(rc, true);
     }
-    if (!Fetch(startedNow ? 0 : kReadWaitMs))
+    if (!Fetch(startedNow ? 0 : kBulkReadWaitMs))
         return 0;
     return Deliver(byte);
 }
@@ -235,7 +235,7 @@ int WinUSBConn::DoWrite(const void* data, size_t length) {
     ThrowOnUSBError(rc, true);
     if (rc == kUSBPending && device_->WaitWrite(-1) != USBWait::Completed) {
         device_->CancelWrite();
-        device_->WaitWrite(kCancelWaitMs);
+        device_->WaitWrite(kBulkCancelWaitMs);
         ThrowOnUSBError(kUSBErrorIO, false);
     }
     size_t n = 0;
