@@ -33,7 +33,9 @@ UninstPage instfiles
 
 Function .onInit
   SetRegView 64
-  StrCpy $RootDir "$COMMONAPPDATA\vestrak\${APPNAME}"
+  ; $APPDATA of all users: C:\ProgramData
+  SetShellVarContext all
+  StrCpy $RootDir "$APPDATA\vestrak\${APPNAME}"
 FunctionEnd
 
 Function un.onInit
