@@ -54,11 +54,12 @@ check "root folder created" test -d "$root"
 check "Start menu entry" test -f "$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vemo Control/Vemo Control.lnk"
 
 # A simulator of its own for each run, so that each log holds one conversation.
-start_sim() {  # start_sim NAME: sets PORT, the log is $work/NAME.sim
-  local name=$1
-  "$linux_bin/vemo-sim" --address 127.0.0.1 --port 0 --seed 7 --verbose \
+start_sim() {  # start_sim NAME [ADDRESS PORT]: sets PORT and SIM_PID, the log is $work/NAME.sim
+  local name=$1 address=${2:-127.0.0.1} port=${3:-0}
+  "$linux_bin/vemo-sim" --address "$address" --port "$port" --seed 7 --verbose \
       --state "$work/$name.state" >"$work/$name.ready" 2>"$work/$name.sim" &
-  pids+=($!)
+  SIM_PID=$!
+  pids+=($SIM_PID)
   for _ in $(seq 1 100); do
     grep -q '^READY' "$work/$name.ready" 2>/dev/null && break
     sleep 0.1
@@ -86,14 +87,15 @@ before=$(lin get BKGCHA)
 win set BKGCHA=12.5 >/dev/null
 check "set BKGCHA=12.5 by vemoctl.exe, read by vemoctl" test "$(lin get BKGCHA)" = "$(echo "$before" | sed 's/[0-9.][0-9.]*/12.5/')"
 lin set "BKGCHA=$(echo "$before" | grep -o '[0-9.][0-9.]*' | head -1)" >/dev/null
-# A few seconds of records: the same columns, one line a second each.
+# A few seconds of records: the same columns, one line a second each (the
+# first comes a second after the start).
 lin stream --seconds 3 --csv "$work/linux.csv" >"$work/stream.linux" 2>&1 || true
 win stream --seconds 3 --csv 'C:\users\Public\stream.csv' >"$work/stream.windows" 2>&1 || true
 cp "$WINEPREFIX/drive_c/users/Public/stream.csv" "$work/windows.csv" 2>/dev/null || true
 shape() { awk -F, '{ print NF }' "$1" | sort | uniq -c | awk '{ print $2 }'; }
 check "stream --csv: same header" test "$(head -1 "$work/linux.csv")" = "$(head -1 "$work/windows.csv")"
 check "stream --csv: same columns on every line" test "$(shape "$work/linux.csv")" = "$(shape "$work/windows.csv")"
-check "stream --csv: three records each" test "$(wc -l <"$work/windows.csv")" -ge 4 -a "$(wc -l <"$work/linux.csv")" -ge 4
+check "stream --csv: two records or more each" test "$(wc -l <"$work/windows.csv")" -ge 3 -a "$(wc -l <"$work/linux.csv")" -ge 3
 line_form() { sed -E 's/[0-9]+(\.[0-9]+)?/N/g' "$1" | sort -u; }
 check "stream: same line form on standard output" test "$(line_form "$work/stream.linux")" = "$(line_form "$work/stream.windows")"
 echo "   stream, Linux:";   sed 's/^/     /' "$work/stream.linux" | head -4
@@ -103,9 +105,14 @@ echo "   stream, Windows:"; sed 's/^/     /' "$work/stream.windows" | head -4
 # the connect conversation.
 conversation() { sed -n 's/^\[tcp\] > //p' "$1" | sed '/^!WATCHDOG 1$/q'; }
 
-write_settings() {  # write_settings ROOT PORT
+# The program looks for its device on the device's own port, 4010, at the
+# host of its settings. Each run's simulator gets a loopback address of its
+# own, so that no other program on this machine that uses 4010 on 127.0.0.1
+# is in the way, and one run's simulator cannot answer the next.
+kDevicePort=4010
+write_settings() {  # write_settings ROOT ADDRESS
   mkdir -p "$1/Config"
-  printf '[CommSetup]\nconnType=1\nTCPHost=127.0.0.1\nTCPPort=%s\n' "$2" >"$1/Config/VemoControl.ini"
+  printf '[CommSetup]\nconnType=1\nTCPHost=%s\n' "$2" >"$1/Config/VemoControl.ini"
 }
 
 wait_connected() {  # wait_connected LOG PID
@@ -123,10 +130,10 @@ shoot() {  # shoot FILE: the main window, else the whole screen
   if [ -n "$win" ]; then import -window "$win" "$1"; else import -window root "$1"; fi
 }
 
-run_windows_program() {  # run_windows_program LANG
-  local lang=$1
-  start_sim "gui-$lang"
-  write_settings "$root" "$PORT"
+run_windows_program() {  # run_windows_program LANG ADDRESS
+  local lang=$1 address=$2
+  start_sim "gui-$lang" "$address" "$kDevicePort"
+  write_settings "$root" "$address"
   rm -f "$root/Logs/VemoControl.log"
   wine reg add 'HKCU\Software\Brelta-vestrak\Vemo Control\LastUsed' /v Language /t REG_SZ /d "$lang" /f >/dev/null 2>&1
   wine "$programs/VemoControl.exe" &
@@ -139,26 +146,28 @@ run_windows_program() {  # run_windows_program LANG
   fi
   wineserver -k 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  kill "$SIM_PID" 2>/dev/null || true
   grep -q "Detector found" "$root/Logs/VemoControl.log" 2>/dev/null
 }
 
-run_linux_program() {
-  start_sim gui-linux
+run_linux_program() {  # run_linux_program ADDRESS
+  start_sim gui-linux "$1" "$kDevicePort"
   local lroot=$work/linux-gui-root
-  write_settings "$lroot" "$PORT"
+  write_settings "$lroot" "$1"
   VEMO_CONTROL_ROOT=$lroot XDG_CONFIG_HOME=$work/linux-config "$linux_bin/VemoControl" &
   local pid=$!
   pids+=($pid)
   wait_connected "$lroot/Logs/VemoControl.log" "$pid" && sleep 2
   kill "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+  kill "$SIM_PID" 2>/dev/null || true
 }
 
 echo "-- VemoControl.exe against vemo-sim (English and German)"
 gui() {
-  check "VemoControl.exe connects (English)" run_windows_program en
-  check "VemoControl.exe connects (German)" run_windows_program de
-  run_linux_program
+  check "VemoControl.exe connects (English)" run_windows_program en 127.0.0.31
+  check "VemoControl.exe connects (German)" run_windows_program de 127.0.0.32
+  run_linux_program 127.0.0.33
   conversation "$work/gui-en.sim" >"$work/connect.windows"
   conversation "$work/gui-linux.sim" >"$work/connect.linux"
   echo "   connect conversation: $(wc -l <"$work/connect.windows") commands"
