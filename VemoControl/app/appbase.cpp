@@ -6,6 +6,7 @@
 #include <wx/filename.h>
 #include <wx/frame.h>
 #include <wx/iconbndl.h>
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 #include <wx/socket.h>
@@ -60,6 +61,9 @@ bool AppBase::OnInit() {
     if (!frame)
         return false;
     const wxString icon = PlatformPaths::ProgramDataFolder() + "app_icon.png";
+    // GTK reads the PNG itself; the toolkit's Windows port needs the handler.
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
+        wxImage::AddHandler(new wxPNGHandler);
     if (wxFileName::FileExists(icon))
         frame->SetIcon(wxIcon(icon, wxBITMAP_TYPE_PNG));
     SetTopWindow(frame);
