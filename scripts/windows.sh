@@ -78,12 +78,16 @@ wineboot -i >/dev/null 2>&1 || wineboot -u >/dev/null 2>&1
 wineserver -w
 
 begin "unit tests under wine"
-(cd "$build" && ctest -L windows --output-on-failure -j2 --timeout 300)
+# A failure here still lets the programs be tried; the run fails at the end.
+unit_rc=0
+(cd "$build" && ctest -L windows --output-on-failure -j2 --timeout 300) || unit_rc=$?
 
 begin "linux tools for comparison"
 if [ ! -x "$linux_build/bin/vemo-sim" ] || [ ! -x "$linux_build/bin/vemoctl" ] || [ ! -x "$linux_build/bin/VemoControl" ]; then
   "$top/scripts/install-deps.sh"
-  cmake -S "$top" -B "$linux_build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  generator=()
+  [ -f "$linux_build/CMakeCache.txt" ] || generator=(-G Ninja)
+  cmake -S "$top" -B "$linux_build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
   nice -n 5 cmake --build "$linux_build" -j2 --target vemo-sim vemoctl VemoControl catalogues helpfiles
 fi
 
@@ -91,3 +95,7 @@ begin "installer and programs"
 VEMO_WIN_SHOTS=${VEMO_WIN_SHOTS:-$build/screenshots} xvfb-run -a -s "-screen 0 1280x1024x24" \
   "$top/scripts/windows/wine-test.sh" "$setup" "$linux_build/bin"
 finish
+if [ "$unit_rc" -ne 0 ]; then
+  echo "windows: unit tests under Wine failed" >&2
+  exit "$unit_rc"
+fi
