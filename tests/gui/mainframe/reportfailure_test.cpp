@@ -140,6 +140,25 @@ void StoreTallMargins(const std::string& path) {
     delete wxConfigBase::Set(config);
 }
 
+// The print setting GTK's "Print to File" printer starts with: A4, into out.
+void PrintToFileOnA4(const std::string& out) {
+    PageSetup::PrintData() = wxPrintData();
+    PageSetup::PrintData().SetPaperId(wxPAPER_A4);
+    PageSetup::PrintData().SetPrinterName("Print to File");
+    auto* native = static_cast<wxGtkPrintNativeData*>(PageSetup::PrintData().GetNativeData());
+    gtk_print_settings_set(native->GetPrintConfig(), GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + out).c_str());
+}
+
+// One section of 20 lines: 36 + 40 + 240 points below the margin, on A4
+// (about 780 points) but not on A7 (about 240).
+std::unique_ptr<Report::Document> TwentyLineDocument() {
+    auto document = std::make_unique<Report::Document>("Tall");
+    document->AddSection("All");
+    for (int i = 0; i < 20; ++i)
+        document->AddItem("Item", wxString::Format("%d", i));
+    return document;
+}
+
 }  // namespace
 
 class ReportFailureTest : public MainFrameTest {};
@@ -239,17 +258,8 @@ TEST_F(ReportFailureTest, LayoutFailingInsideThePrintJobEndsIt) {
     for (const Case& c : {Case{"iso_a4", true}, Case{"iso_a7", false}}) {
         SCOPED_TRACE(c.paper);
         const std::string out = tmp_ / (std::string(c.paper) + ".pdf");
-        PageSetup::PrintData() = wxPrintData();
-        PageSetup::PrintData().SetPaperId(wxPAPER_A4);
-        PageSetup::PrintData().SetPrinterName("Print to File");
-        auto* native = static_cast<wxGtkPrintNativeData*>(PageSetup::PrintData().GetNativeData());
-        gtk_print_settings_set(native->GetPrintConfig(), GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + out).c_str());
-        // One section of 20 lines: 36 + 40 + 240 points below the margin,
-        // on A4 (about 780 points) but not on A7 (about 240).
-        auto document = std::make_unique<Report::Document>("Tall");
-        document->AddSection("All");
-        for (int i = 0; i < 20; ++i)
-            document->AddItem("Item", wxString::Format("%d", i));
+        PrintToFileOnA4(out);
+        auto document = TwentyLineDocument();
         PrintDialogUser user{c.paper};
         g_timeout_add(100, &PrintDialogUser::Act, &user);
         std::string error;
@@ -280,16 +290,8 @@ TEST_F(ReportFailureTest, PrintFromThePreviewOnTooSmallPaperIsToldInABox) {
     const wxPrintData saved = PageSetup::PrintData();
     PageSetup::LoadPageSetup(20, 10, 10, 10, nullptr);
     const std::string out = tmp_ / "preview.pdf";
-    PageSetup::PrintData() = wxPrintData();
-    PageSetup::PrintData().SetPaperId(wxPAPER_A4);
-    PageSetup::PrintData().SetPrinterName("Print to File");
-    auto* native = static_cast<wxGtkPrintNativeData*>(PageSetup::PrintData().GetNativeData());
-    gtk_print_settings_set(native->GetPrintConfig(), GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + out).c_str());
-    auto document = std::make_unique<Report::Document>("Tall");
-    document->AddSection("All");
-    for (int i = 0; i < 20; ++i)
-        document->AddItem("Item", wxString::Format("%d", i));
-    ShowPrintPreview(std::move(document), frame_);
+    PrintToFileOnA4(out);
+    ShowPrintPreview(TwentyLineDocument(), frame_);
     ASSERT_TRUE(PumpUntil([] { return OpenPreview() && OpenPreview()->IsShown(); }, 5000));
     PrintDialogUser user{"iso_a7"};
     g_timeout_add(100, &PrintDialogUser::Act, &user);
