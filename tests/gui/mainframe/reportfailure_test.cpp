@@ -33,6 +33,17 @@
 
 namespace {
 
+// The last shown top-level GTK window that is() accepts, or null.
+GtkWidget* ShownToplevel(bool (*is)(gpointer)) {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (is(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
 // Top and bottom margins that leave about 24 mm for the sections of an A4
 // page: the report's first section (eight lines) does not fit there.
 constexpr int kTallMargin = 130;
@@ -79,12 +90,7 @@ private:
     // Runs in GTK's own loop of the native message box.
     static gboolean PhotographAndClose(gpointer data) {
         auto* self = static_cast<BoxWatcher*>(data);
-        GtkWidget* box = nullptr;
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w; w = w->next)
-            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-                box = GTK_WIDGET(w->data);
-        g_list_free(windows);
+        GtkWidget* box = ShownToplevel([](gpointer w) -> bool { return GTK_IS_MESSAGE_DIALOG(w); });
         // A few ticks after it is mapped, so that it is drawn.
         if (!box || ++self->polls_ < 5)
             return self->polls_ < 100 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
@@ -217,12 +223,7 @@ struct PrintDialogUser {
 
     static gboolean Act(gpointer data) {
         auto* self = static_cast<PrintDialogUser*>(data);
-        GList* windows = gtk_window_list_toplevels();
-        GtkWidget* dialog = nullptr;
-        for (GList* w = windows; w; w = w->next)
-            if (GTK_IS_PRINT_UNIX_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-                dialog = GTK_WIDGET(w->data);
-        g_list_free(windows);
+        GtkWidget* dialog = ShownToplevel([](gpointer w) -> bool { return GTK_IS_PRINT_UNIX_DIALOG(w); });
         if (!dialog || !gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog)))
             return G_SOURCE_CONTINUE;
         GtkPageSetup* setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(GTK_PRINT_UNIX_DIALOG(dialog)));
@@ -357,12 +358,7 @@ struct FileChooserUser {
 
     static gboolean Act(gpointer data) {
         auto* self = static_cast<FileChooserUser*>(data);
-        GList* windows = gtk_window_list_toplevels();
-        GtkWidget* dialog = nullptr;
-        for (GList* w = windows; w; w = w->next)
-            if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-                dialog = GTK_WIDGET(w->data);
-        g_list_free(windows);
+        GtkWidget* dialog = ShownToplevel([](gpointer w) -> bool { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
         if (!dialog)
             return G_SOURCE_CONTINUE;
         // The folder loads in the background: type the name once it has.
