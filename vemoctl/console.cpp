@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
@@ -9,10 +10,14 @@ namespace Console {
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
+// The signal may arrive on any of the tool's threads (serve has several), so
+// a volatile flag is not enough: a lock-free atomic is safe in a handler and
+// seen by the thread that waits for it.
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void OnStopSignal(int) {
-    g_stop = 1;
+    g_stop.store(true);
 }
 
 bool Write(FILE* stream, const wxString& text) {
@@ -52,7 +57,7 @@ void InstallSignalHandlers() {
 }
 
 bool StopRequested() {
-    return g_stop != 0;
+    return g_stop.load();
 }
 
 namespace {
