@@ -1,6 +1,6 @@
 #include "console.h"
 
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 #include <wx/log.h>
 
@@ -10,7 +10,11 @@ namespace Console {
 
 namespace {
 
-volatile std::sig_atomic_t g_stop = 0;
+// The signal may arrive on any of the tool's threads (serve has several), so
+// a volatile flag is not enough: a lock-free atomic is safe in a handler and
+// seen by the thread that waits for it.
+std::atomic<bool> g_stop{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 bool Write(FILE* stream, const wxString& text) {
     const wxScopedCharBuffer utf8 = text.utf8_str();
@@ -44,7 +48,7 @@ void InstallSignalHandlers() {
 }
 
 bool StopRequested() {
-    return g_stop != 0;
+    return g_stop.load();
 }
 
 namespace {

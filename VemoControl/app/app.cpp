@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <atomic>
 #include <csignal>
 #include <wx/socket.h>
 #include <wx/toplevel.h>
@@ -7,10 +8,13 @@
 #include "mainframe/mainframe.h"
 
 namespace {
-volatile std::sig_atomic_t g_closeRequested = 0;
+// The signal may land on any of the program's threads: a lock-free atomic
+// is safe in the handler and seen by the main thread's timer.
+std::atomic<bool> g_closeRequested{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
 
 void RequestClose(int) {
-    g_closeRequested = 1;
+    g_closeRequested.store(true);
 }
 }  // namespace
 
@@ -22,9 +26,8 @@ void App::WatchForCloseSignal() {
     std::signal(SIGTERM, RequestClose);
     std::signal(SIGINT, RequestClose);
     signalTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
-        if (!g_closeRequested)
+        if (!g_closeRequested.exchange(false))
             return;
-        g_closeRequested = 0;
         wxWindow* top = GetTopWindow();
         if (auto* frame = dynamic_cast<MainFrame*>(top))
             frame->CloseOnRequest();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <csignal>
+#include <atomic>
 #include <cstdio>
 
 // What the tool needs of the system's terminal and stop requests.
@@ -13,6 +13,6 @@ bool IsTerminal(FILE* stream);
 // command can close the device properly. A reader that has gone makes a
 // write fail instead of ending the process. Windows consoles also get
 // UTF-8 output and the escape sequences that redraw the progress line.
-void OnStopRequest(volatile std::sig_atomic_t* flag);
+void OnStopRequest(std::atomic<bool>* flag);
 
 }  // namespace Terminal

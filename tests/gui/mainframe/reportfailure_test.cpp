@@ -33,6 +33,17 @@
 
 namespace {
 
+// The last shown top-level GTK window that is() accepts, or null.
+GtkWidget* ShownToplevel(bool (*is)(gpointer)) {
+    GtkWidget* found = nullptr;
+    GList* windows = gtk_window_list_toplevels();
+    for (GList* w = windows; w; w = w->next)
+        if (is(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
+            found = GTK_WIDGET(w->data);
+    g_list_free(windows);
+    return found;
+}
+
 // Top and bottom margins that leave about 24 mm for the sections of an A4
 // page: the report's first section (eight lines) does not fit there.
 constexpr int kTallMargin = 130;
@@ -79,12 +90,7 @@ private:
     // Runs in GTK's own loop of the native message box.
     static gboolean PhotographAndClose(gpointer data) {
         auto* self = static_cast<BoxWatcher*>(data);
-        GtkWidget* box = nullptr;
-        GList* windows = gtk_window_list_toplevels();
-        for (GList* w = windows; w; w = w->next)
-            if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-                box = GTK_WIDGET(w->data);
-        g_list_free(windows);
+        GtkWidget* box = ShownToplevel([](gpointer w) -> bool { return GTK_IS_MESSAGE_DIALOG(w); });
         // A few ticks after it is mapped, so that it is drawn.
         if (!box || ++self->polls_ < 5)
             return self->polls_ < 100 ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
@@ -138,6 +144,25 @@ void StoreTallMargins(const std::string& path) {
     config->Write("/LastUsed/TopPaperMargin", kTallMargin);
     config->Write("/LastUsed/BottomPaperMargin", kTallMargin);
     delete wxConfigBase::Set(config);
+}
+
+// The print setting GTK's "Print to File" printer starts with: A4, into out.
+void PrintToFileOnA4(const std::string& out) {
+    PageSetup::PrintData() = wxPrintData();
+    PageSetup::PrintData().SetPaperId(wxPAPER_A4);
+    PageSetup::PrintData().SetPrinterName("Print to File");
+    auto* native = static_cast<wxGtkPrintNativeData*>(PageSetup::PrintData().GetNativeData());
+    gtk_print_settings_set(native->GetPrintConfig(), GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + out).c_str());
+}
+
+// One section of 20 lines: 36 + 40 + 240 points below the margin, on A4
+// (about 780 points) but not on A7 (about 240).
+std::unique_ptr<Report::Document> TwentyLineDocument() {
+    auto document = std::make_unique<Report::Document>("Tall");
+    document->AddSection("All");
+    for (int i = 0; i < 20; ++i)
+        document->AddItem("Item", wxString::Format("%d", i));
+    return document;
 }
 
 }  // namespace
@@ -198,12 +223,7 @@ struct PrintDialogUser {
 
     static gboolean Act(gpointer data) {
         auto* self = static_cast<PrintDialogUser*>(data);
-        GList* windows = gtk_window_list_toplevels();
-        GtkWidget* dialog = nullptr;
-        for (GList* w = windows; w; w = w->next)
-            if (GTK_IS_PRINT_UNIX_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-                dialog = GTK_WIDGET(w->data);
-        g_list_free(windows);
+        GtkWidget* dialog = ShownToplevel([](gpointer w) -> bool { return GTK_IS_PRINT_UNIX_DIALOG(w); });
         if (!dialog || !gtk_print_unix_dialog_get_selected_printer(GTK_PRINT_UNIX_DIALOG(dialog)))
             return G_SOURCE_CONTINUE;
         GtkPageSetup* setup = gtk_page_setup_copy(gtk_print_unix_dialog_get_page_setup(GTK_PRINT_UNIX_DIALOG(dialog)));
@@ -239,17 +259,8 @@ TEST_F(ReportFailureTest, LayoutFailingInsideThePrintJobEndsIt) {
     for (const Case& c : {Case{"iso_a4", true}, Case{"iso_a7", false}}) {
         SCOPED_TRACE(c.paper);
         const std::string out = tmp_ / (std::string(c.paper) + ".pdf");
-        PageSetup::PrintData() = wxPrintData();
-        PageSetup::PrintData().SetPaperId(wxPAPER_A4);
-        PageSetup::PrintData().SetPrinterName("Print to File");
-        auto* native = static_cast<wxGtkPrintNativeData*>(PageSetup::PrintData().GetNativeData());
-        gtk_print_settings_set(native->GetPrintConfig(), GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + out).c_str());
-        // One section of 20 lines: 36 + 40 + 240 points below the margin,
-        // on A4 (about 780 points) but not on A7 (about 240).
-        auto document = std::make_unique<Report::Document>("Tall");
-        document->AddSection("All");
-        for (int i = 0; i < 20; ++i)
-            document->AddItem("Item", wxString::Format("%d", i));
+        PrintToFileOnA4(out);
+        auto document = TwentyLineDocument();
         PrintDialogUser user{c.paper};
         g_timeout_add(100, &PrintDialogUser::Act, &user);
         std::string error;
@@ -280,16 +291,8 @@ TEST_F(ReportFailureTest, PrintFromThePreviewOnTooSmallPaperIsToldInABox) {
     const wxPrintData saved = PageSetup::PrintData();
     PageSetup::LoadPageSetup(20, 10, 10, 10, nullptr);
     const std::string out = tmp_ / "preview.pdf";
-    PageSetup::PrintData() = wxPrintData();
-    PageSetup::PrintData().SetPaperId(wxPAPER_A4);
-    PageSetup::PrintData().SetPrinterName("Print to File");
-    auto* native = static_cast<wxGtkPrintNativeData*>(PageSetup::PrintData().GetNativeData());
-    gtk_print_settings_set(native->GetPrintConfig(), GTK_PRINT_SETTINGS_OUTPUT_URI, ("file://" + out).c_str());
-    auto document = std::make_unique<Report::Document>("Tall");
-    document->AddSection("All");
-    for (int i = 0; i < 20; ++i)
-        document->AddItem("Item", wxString::Format("%d", i));
-    ShowPrintPreview(std::move(document), frame_);
+    PrintToFileOnA4(out);
+    ShowPrintPreview(TwentyLineDocument(), frame_);
     ASSERT_TRUE(PumpUntil([] { return OpenPreview() && OpenPreview()->IsShown(); }, 5000));
     PrintDialogUser user{"iso_a7"};
     g_timeout_add(100, &PrintDialogUser::Act, &user);
@@ -355,12 +358,7 @@ struct FileChooserUser {
 
     static gboolean Act(gpointer data) {
         auto* self = static_cast<FileChooserUser*>(data);
-        GList* windows = gtk_window_list_toplevels();
-        GtkWidget* dialog = nullptr;
-        for (GList* w = windows; w; w = w->next)
-            if (GTK_IS_FILE_CHOOSER_DIALOG(w->data) && gtk_widget_get_mapped(GTK_WIDGET(w->data)))
-                dialog = GTK_WIDGET(w->data);
-        g_list_free(windows);
+        GtkWidget* dialog = ShownToplevel([](gpointer w) -> bool { return GTK_IS_FILE_CHOOSER_DIALOG(w); });
         if (!dialog)
             return G_SOURCE_CONTINUE;
         // The folder loads in the background: type the name once it has.

@@ -53,7 +53,10 @@ TEST(VemoctlFirmware, FlashUpdatesTheWholeWindowFromTheApplication) {
     TempDir dir;
     SimProcess sim({"--erase-ms", "200"});
     const std::string file = MakeFullWindowHex(dir.Path(), 54);
-    const ToolResult result = RunTool(VEMOCTL_PATH, {"flash", file}, {{"VEMO_USB_SIM", sim.UsbSocket()}});
+    // 7,424 records take about 14 s beside the other tests, and two or three
+    // times that under a sanitizer: the limit only catches a hang.
+    const ToolResult result =
+        RunTool(VEMOCTL_PATH, {"flash", file}, {{"VEMO_USB_SIM", sim.UsbSocket()}}, 180000);
     EXPECT_EQ(result.code, 0) << result.err;
     EXPECT_EQ(result.out, "Firmware update complete.\n");
     EXPECT_EQ(sim.Control("flash-crc 0x9d006000 0x3a000"),

@@ -139,7 +139,7 @@ TEST(VemoctlServeClients, ListensOnLoopbackPort9464UnlessTold) {
     EXPECT_EQ(errno, ECONNREFUSED);
     loopback::CloseFd(fd);
     tool.Signal(SIGTERM);
-    EXPECT_EQ(tool.Wait(5000), 0);
+    EXPECT_EQ(tool.Wait(5000), 0) << tool.Err();
 }
 
 TEST(VemoctlServeClients, SigtermDuringAReconnectPauseEndsAtOnce) {

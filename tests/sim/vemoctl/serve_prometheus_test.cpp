@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "dashboardqueries.h"
 #include "loopback.h"
 #include "serve.h"
 #include "simprocess.h"
@@ -130,24 +131,6 @@ private:
     unsigned short port_;
     std::unique_ptr<ToolProcess> server_;
 };
-
-std::vector<std::string> DashboardQueries(const nlohmann::json& node) {
-    std::vector<std::string> queries;
-    if (node.is_object()) {
-        for (const auto& [key, value] : node.items()) {
-            if (key == "expr" && value.is_string())
-                queries.push_back(value.get<std::string>());
-            else
-                for (const std::string& q : DashboardQueries(value))
-                    queries.push_back(q);
-        }
-    } else if (node.is_array()) {
-        for (const auto& item : node)
-            for (const std::string& q : DashboardQueries(item))
-                queries.push_back(q);
-    }
-    return queries;
-}
 
 // Clients that hold connections with a request never finished: one byte
 // now and then.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dashboardqueries.h"
 #include "monitor/monitorsnapshot.h"
 #include "tempdir.h"
 #include "toolprocess.h"
@@ -47,24 +48,6 @@ std::set<std::string> MetricsIn(std::string expr) {
         if (!(*it)[1].matched && !keywords.count((*it)[0]))
             names.insert((*it)[0]);
     return names;
-}
-
-std::vector<std::string> DashboardQueries(const nlohmann::json& node) {
-    std::vector<std::string> queries;
-    if (node.is_object()) {
-        for (const auto& [key, value] : node.items()) {
-            if (key == "expr" && value.is_string())
-                queries.push_back(value.get<std::string>());
-            else
-                for (const std::string& q : DashboardQueries(value))
-                    queries.push_back(q);
-        }
-    } else if (node.is_array()) {
-        for (const auto& item : node)
-            for (const std::string& q : DashboardQueries(item))
-                queries.push_back(q);
-    }
-    return queries;
 }
 
 }  // namespace

@@ -1,15 +1,16 @@
 #include "platform/terminal.h"
 
+#include <csignal>
 #include <unistd.h>
 
 namespace Terminal {
 
 namespace {
-volatile std::sig_atomic_t* g_flag = nullptr;
+std::atomic<bool>* g_flag = nullptr;
 
 void OnStopSignal(int) {
     if (g_flag)
-        *g_flag = 1;
+        g_flag->store(true);
 }
 }  // namespace
 
@@ -17,7 +18,7 @@ bool IsTerminal(FILE* stream) {
     return isatty(fileno(stream)) == 1;
 }
 
-void OnStopRequest(volatile std::sig_atomic_t* flag) {
+void OnStopRequest(std::atomic<bool>* flag) {
     g_flag = flag;
     struct sigaction action = {};
     action.sa_handler = OnStopSignal;

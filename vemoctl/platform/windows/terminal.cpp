@@ -6,7 +6,7 @@
 namespace Terminal {
 
 namespace {
-volatile std::sig_atomic_t* g_flag = nullptr;
+std::atomic<bool>* g_flag = nullptr;
 
 // Runs on a thread the system starts for the event; returning TRUE keeps
 // the process alive so the command can end by itself.
@@ -16,7 +16,7 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
         case CTRL_BREAK_EVENT:
         case CTRL_CLOSE_EVENT:
             if (g_flag)
-                *g_flag = 1;
+                g_flag->store(true);
             return TRUE;
         default:
             return FALSE;
@@ -35,7 +35,7 @@ bool IsTerminal(FILE* stream) {
     return _isatty(_fileno(stream)) != 0;
 }
 
-void OnStopRequest(volatile std::sig_atomic_t* flag) {
+void OnStopRequest(std::atomic<bool>* flag) {
     g_flag = flag;
     SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
     SetConsoleOutputCP(CP_UTF8);
