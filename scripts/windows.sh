@@ -80,7 +80,14 @@ wineserver -w
 begin "unit tests under wine"
 # A failure here still lets the programs be tried; the run fails at the end.
 unit_rc=0
+# Wine's server and its services (started by the first program that needs
+# them, the device enumeration's among them) would inherit that test's
+# output pipe and keep CTest waiting on it until they end. Started here,
+# apart from any test's output, they outlive the tests instead.
+wineserver -p </dev/null >/dev/null 2>&1
+wineboot </dev/null >/dev/null 2>&1
 (cd "$build" && ctest -L windows --output-on-failure -j2 --timeout 300) || unit_rc=$?
+wineserver -k 2>/dev/null || true
 
 begin "linux tools for comparison"
 if [ ! -x "$linux_build/bin/vemo-sim" ] || [ ! -x "$linux_build/bin/vemoctl" ] || [ ! -x "$linux_build/bin/VemoControl" ]; then

@@ -1,11 +1,6 @@
 #include "scriptedpeer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <netinet/tcp.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "peersockets.h"
 
 #include <chrono>
 #include <sstream>
@@ -51,17 +46,18 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }  // namespace
 
 ScriptedPeer::ScriptedPeer(const std::string& transcript) {
-    listenFd_ = socket(AF_INET, SOCK_STREAM, 0);
-    if (listenFd_ < 0)
+    listenFd_ = PeerSockets::OpenTcp();
+    if (listenFd_ == PeerSockets::kNone)
         throw std::runtime_error("ScriptedPeer: socket failed");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    socklen_t length = sizeof address;
-    if (bind(listenFd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listenFd_, 1) != 0 ||
-        getsockname(listenFd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        close(listenFd_);
+    PeerSockets::Length length = sizeof address;
+    const auto listener = PeerSockets::Native(listenFd_);
+    if (bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener, 1) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        PeerSockets::Close(listenFd_);
         throw std::runtime_error("ScriptedPeer: cannot listen on loopback");
     }
     port_ = ntohs(address.sin_port);
@@ -74,7 +70,7 @@ ScriptedPeer::~ScriptedPeer() {
     changed_.notify_all();
     thread_.join();
     CloseClient();
-    close(listenFd_);
+    PeerSockets::Close(listenFd_);
 }
 
 ScriptedPeer::Step ScriptedPeer::ParseStep(const std::string& line) {
@@ -153,14 +149,15 @@ void ScriptedPeer::Run() {
 }
 
 bool ScriptedPeer::Accept() {
-    pollfd p{listenFd_, POLLIN, 0};
+    pollfd p = PeerSockets::PollIn(listenFd_);
     while (!stop_) {
-        if (poll(&p, 1, kSliceMs) > 0) {
-            clientFd_ = accept(listenFd_, nullptr, nullptr);
-            if (clientFd_ < 0)
+        if (PeerSockets::Poll(&p, 1, kSliceMs) > 0) {
+            const auto client = accept(PeerSockets::Native(listenFd_), nullptr, nullptr);
+            clientFd_ = static_cast<PeerSockets::Handle>(client);
+            if (clientFd_ == PeerSockets::kNone)
                 return false;
             const int one = 1;
-            setsockopt(clientFd_, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            setsockopt(client, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
             return true;
         }
     }
@@ -224,11 +221,12 @@ void ScriptedPeer::Expect(const std::string& bytes) {
 }
 
 void ScriptedPeer::SendBytes(const std::string& bytes) {
-    if (clientFd_ < 0)
+    if (clientFd_ == PeerSockets::kNone)
         return;
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = send(clientFd_, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        const long n = send(PeerSockets::Native(clientFd_), bytes.data() + done, static_cast<int>(bytes.size() - done),
+                            PeerSockets::kNoSignal);
         if (n <= 0)
             return;  // the host is gone; a later expectation reports it
         done += static_cast<size_t>(n);
@@ -237,18 +235,18 @@ void ScriptedPeer::SendBytes(const std::string& bytes) {
 
 void ScriptedPeer::StaySilent() {
     char byte = 0;
-    while (!stop_ && clientFd_ >= 0 && !hostClosed_)
+    while (!stop_ && clientFd_ != PeerSockets::kNone && !hostClosed_)
         ReadByte(&byte, kSliceMs);
 }
 
 void ScriptedPeer::WatchForStray() {
-    if (clientFd_ < 0) {
+    if (clientFd_ == PeerSockets::kNone) {
         std::unique_lock<std::mutex> lock(mutex_);
         changed_.wait_for(lock, std::chrono::milliseconds(kSliceMs));
         return;
     }
-    pollfd p{clientFd_, POLLIN, 0};
-    if (poll(&p, 1, kSliceMs) <= 0)
+    pollfd p = PeerSockets::PollIn(clientFd_);
+    if (PeerSockets::Poll(&p, 1, kSliceMs) <= 0)
         return;
     {
         // Steps added before the host sent this byte are there now: the byte
@@ -264,10 +262,10 @@ void ScriptedPeer::WatchForStray() {
 
 bool ScriptedPeer::ReadByte(char* byte, int waitMs) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    pollfd p{clientFd_, POLLIN, 0};
-    while (!stop_ && clientFd_ >= 0) {
-        if (poll(&p, 1, kSliceMs) > 0) {
-            const ssize_t n = recv(clientFd_, byte, 1, 0);
+    pollfd p = PeerSockets::PollIn(clientFd_);
+    while (!stop_ && clientFd_ != PeerSockets::kNone) {
+        if (PeerSockets::Poll(&p, 1, kSliceMs) > 0) {
+            const long n = recv(PeerSockets::Native(clientFd_), byte, 1, 0);
             std::lock_guard<std::mutex> lock(mutex_);
             if (n == 1) {
                 received_ += *byte;
@@ -293,9 +291,9 @@ void ScriptedPeer::Fail(const std::string& why) {
 }
 
 void ScriptedPeer::CloseClient() {
-    if (clientFd_ >= 0) {
-        shutdown(clientFd_, SHUT_RDWR);
-        close(clientFd_);
-        clientFd_ = -1;
+    if (clientFd_ != PeerSockets::kNone) {
+        shutdown(PeerSockets::Native(clientFd_), PeerSockets::kShutBoth);
+        PeerSockets::Close(clientFd_);
+        clientFd_ = PeerSockets::kNone;
     }
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -71,8 +72,8 @@ private:
     bool NextStep(Step* step);
     void MarkStepDone();
 
-    int listenFd_ = -1;
-    int clientFd_ = -1;
+    std::intptr_t listenFd_ = -1;
+    std::intptr_t clientFd_ = -1;
     unsigned short port_ = 0;
     std::atomic<bool> stop_{false};
     std::atomic<bool> hostClosed_{false};
