@@ -92,10 +92,8 @@ wineserver -k 2>/dev/null || true
 begin "linux tools for comparison"
 if [ ! -x "$linux_build/bin/vemo-sim" ] || [ ! -x "$linux_build/bin/vemoctl" ] || [ ! -x "$linux_build/bin/VemoControl" ]; then
   "$top/scripts/install-deps.sh"
-  generator=()
-  [ -f "$linux_build/CMakeCache.txt" ] || generator=(-G Ninja)
-  cmake -S "$top" -B "$linux_build" "${generator[@]}" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_UNITY_BUILD=ON >/dev/null
-  nice -n 5 cmake --build "$linux_build" -j2 --target vemo-sim vemoctl VemoControl catalogues helpfiles
+  VEMO_BUILD_DIR=$linux_build VEMO_BUILD_TARGETS="vemo-sim vemoctl VemoControl catalogues helpfiles" \
+    nice -n 5 "$top/scripts/build.sh"
 fi
 
 begin "installer and programs"
