@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs the whole test suite.
 #
-# The device side (core, simulator, command-line tool, unit and simulator
-# tests) is built three times: in the normal build with everything else, under
-# AddressSanitizer with UndefinedBehaviorSanitizer (build-asan/) and under
-# ThreadSanitizer (build-tsan/); any sanitizer report fails the run.
+# Everything is built under AddressSanitizer with UndefinedBehaviorSanitizer
+# too (build-asan/: the window, its dialogs, printing and help included), and
+# the device side (core, simulator, command-line tool, unit and simulator
+# tests) under ThreadSanitizer (build-tsan/). Any sanitizer report fails the
+# run, also one from a simulator, tool or window a test starts.
 # VEMO_SANITIZERS=0 leaves the two sanitizer builds out.
 #
 # The three builds' tests run in one CTest run. Most of them wait on the
@@ -19,10 +20,19 @@
 # one line per phase and its wall time.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${VEMO_BUILD_DIR:-$top/build}
+# A relative build folder names a folder below where the command was given,
+# as for scripts/build.sh; the suite's CTest file needs it absolute.
+build=$(realpath -m "${VEMO_BUILD_DIR:-$top/build}")
+export VEMO_BUILD_DIR=$build
 # shellcheck source=scripts/testphases.sh
 source "$top/scripts/testphases.sh"
 trap 'phases_report; stop_displays' EXIT
+
+# Run as root (as CI does), the tests that need root, network namespaces or
+# an installable package fail instead of skipping when those are missing.
+if [ "$(id -u)" = 0 ]; then
+  export VEMO_TESTS_REQUIRE_ALL=${VEMO_TESTS_REQUIRE_ALL:-1}
+fi
 
 phase "install check" "$top/scripts/install-deps.sh"
 phase "build: normal" "$top/scripts/build.sh"
@@ -35,13 +45,15 @@ if [ "${VEMO_SANITIZERS:-1}" != 0 ]; then
 fi
 
 suite="$top/build-suite"
-write_suite "$suite" "${trees[@]}"
+phase "suite: test lists" write_suite "$suite" "${trees[@]}"
 start_displays "${VEMO_TEST_DISPLAYS:-4}" "$suite/displays.json"
-# The sanitizers' settings for their builds' test programs and the simulators
-# and tools those start; programs built without a sanitizer ignore them.
+# The sanitizers' settings for their builds' test programs and the simulators,
+# tools and windows those start; programs built without a sanitizer ignore
+# them. (LeakSanitizer's list of the toolkit's own caches comes with each
+# test, from tests/CMakeLists.txt.)
 export ASAN_OPTIONS=detect_leaks=1:halt_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1"
 cd "$suite"
-phase "tests: ${#trees[@]} builds" ctest --output-on-failure -j"${VEMO_TEST_JOBS:-12}" --timeout 600 \
+phase "tests: ${#trees[@]} builds" ctest --output-on-failure --no-tests=error -j"${VEMO_TEST_JOBS:-12}" --timeout 600 \
   --resource-spec-file "$suite/displays.json" "$@"

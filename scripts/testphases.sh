@@ -20,21 +20,37 @@ phases_report() {
   printf '%s\n' "${phase_lines[@]}"
 }
 
-# The device side under one sanitizer, in build-<preset>/.
+# One sanitizer build in build-<preset>/: ThreadSanitizer takes the device
+# side; AddressSanitizer the whole program, the window included.
 build_preset() {
-  local cache="$top/build-$1/CMakeCache.txt"
+  local cache="$top/build-$1/CMakeCache.txt" gui=OFF
+  [ "$1" = asan ] && gui=ON
   # A folder made by an older test command with another generator is made anew.
   if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
     rm -rf "$top/build-$1"
   fi
-  (cd "$top" && cmake --preset "$1" -DVEMO_BUILD_GUI=OFF >/dev/null && cmake --build --preset "$1")
+  (cd "$top" && cmake --preset "$1" -DVEMO_BUILD_GUI=$gui >/dev/null && cmake --build --preset "$1")
 }
 
-# write_suite FOLDER TREE...: a CTest file that takes in each build tree's tests.
+# write_suite FOLDER TREE...: a CTest file that takes in each build tree's
+# tests. A tree without tests (a build that made none, a folder CTest would
+# pass over without a word) stops the run here.
 write_suite() {
-  local folder=$1 tree
+  local folder=$1 tree count
   shift
   mkdir -p "$folder"
+  for tree in "$@"; do
+    if [ ! -f "$tree/CTestTestfile.cmake" ]; then
+      echo "No tests in $tree: it holds no CTest file (is it a build folder?)" >&2
+      return 1
+    fi
+    count=$(cd "$tree" && ctest -N | sed -n 's/^Total Tests: \([0-9]*\)$/\1/p')
+    if [ "${count:-0}" -eq 0 ]; then
+      echo "No tests in $tree: CTest lists none" >&2
+      return 1
+    fi
+    echo "$tree: $count tests"
+  done
   {
     echo "# Made by scripts/test.sh: the tests of every build of this run."
     for tree in "$@"; do

@@ -1,8 +1,12 @@
 #include "appprocess.h"
 
+#include "childcheck.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <iostream>
 #include <sstream>
 #include <sys/wait.h>
 #include <thread>
@@ -24,11 +28,16 @@ std::string RunCommand(const std::string& command) {
 AppProcess::AppProcess(const std::map<std::string, std::string>& env) : AppProcess(env, VEMO_APP_PATH, "") {}
 
 AppProcess::AppProcess(const std::map<std::string, std::string>& env, const std::string& program,
-                       const std::string& workDir) {
+                       const std::string& workDir)
+    : program_(program) {
+    const std::string err = dir_ / "stderr";
     pid_ = fork();
     if (pid_ == 0) {
         for (const auto& [k, v] : env)
             setenv(k.c_str(), v.c_str(), 1);
+        const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (errFd >= 0)
+            dup2(errFd, STDERR_FILENO);
         if (!workDir.empty() && chdir(workDir.c_str()) != 0)
             _exit(126);
         execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
@@ -37,10 +46,41 @@ AppProcess::AppProcess(const std::map<std::string, std::string>& env, const std:
 }
 
 AppProcess::~AppProcess() {
-    if (Running()) {
-        kill(pid_, SIGKILL);
-        WaitForExit(2000);
+    if (!Running()) {
+        Ended();
+        return;
     }
+    // As the desktop ends it, so that its close path and a sanitizer
+    // build's leak check run and show.
+    kill(pid_, SIGTERM);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSigtermGraceMs);
+    while (Running() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool ended = !Running();
+    if (!ended) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, &status_, 0);
+        ended_ = true;
+    }
+    reported_ = true;
+    const std::string err = Err();
+    std::cerr << err;
+    ExpectCleanEndOnSigterm(program_, ended, status_, err);
+}
+
+std::string AppProcess::Err() const {
+    return ReadFileText(dir_ / "stderr");
+}
+
+// Once per run: what it wrote goes to the test's output (as when it wrote
+// there itself), and a sanitizer's report in it fails the test.
+void AppProcess::Ended() {
+    if (reported_ || !ended_)
+        return;
+    reported_ = true;
+    const std::string err = Err();
+    std::cerr << err;
+    ExpectNoSanitizerReport(program_, err);
 }
 
 std::vector<AppProcess::Window> AppProcess::Windows(const std::string& titlePattern) const {
@@ -109,7 +149,9 @@ int AppProcess::WaitForExit(int timeoutMs) {
         kill(pid_, SIGKILL);
         waitpid(pid_, &status_, 0);
         ended_ = true;
+        Ended();
         return -1;
     }
+    Ended();
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : 128 + WTERMSIG(status_);
 }

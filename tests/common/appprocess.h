@@ -5,15 +5,20 @@
 #include <sys/types.h>
 #include <vector>
 
+#include "tempdir.h"
+
 // Runs the VemoControl program as a child process on the current X display
-// (tests run under Xvfb) and finds its windows with xdotool.
+// (tests run under Xvfb) and finds its windows with xdotool. Its standard
+// error is kept and shown in the test's output when it has ended; a
+// sanitizer's report there fails the test. One still running when the object
+// goes is ended with SIGTERM and must then exit 0 by itself.
 class AppProcess {
 public:
     // Starts the program with these environment variables set (others inherited).
     explicit AppProcess(const std::map<std::string, std::string>& env);
     // Starts another build of the program (an installed one), in workDir.
     AppProcess(const std::map<std::string, std::string>& env, const std::string& program, const std::string& workDir);
-    ~AppProcess();  // SIGKILL if still running
+    ~AppProcess();  // SIGTERM if still running, then wait (see above)
     AppProcess(const AppProcess&) = delete;
     AppProcess& operator=(const AppProcess&) = delete;
 
@@ -32,8 +37,14 @@ public:
     int WaitForExit(int timeoutMs);
     bool Running();
     pid_t Pid() const { return pid_; }
+    std::string Err() const;  // what it wrote on standard error so far
 
 private:
+    void Ended();
+
+    std::string program_;
+    TempDir dir_;
+    bool reported_ = false;
     pid_t pid_ = -1;
     int status_ = 0;
     bool ended_ = false;

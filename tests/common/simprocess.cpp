@@ -1,5 +1,7 @@
 #include "simprocess.h"
 
+#include "childcheck.h"
+
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -206,18 +208,31 @@ std::string SimProcess::Log() const {
     return text.str();
 }
 
-void SimProcess::Reap(int timeoutMs) {
+void SimProcess::Reap(int timeoutMs, End how) {
     int status = 0;
-    if (!WaitForExit(pid_, timeoutMs, &status)) {
+    const bool ended = WaitForExit(pid_, timeoutMs, &status);
+    if (!ended) {
         kill(pid_, SIGKILL);
         WaitForExit(pid_, 5000, &status);
     }
     pid_ = -1;
-    if (mode_ != Mode::Strict || !WIFEXITED(status) || WEXITSTATUS(status) != kStrictExitStatus)
+    const std::string log = Log();
+    if (how == End::Killed) {
+        ExpectNoSanitizerReport("vemo-sim", log);
         return;
-    std::istringstream log(Log());
+    }
+    if (ended && mode_ == Mode::Strict && WIFEXITED(status) && WEXITSTATUS(status) == kStrictExitStatus) {
+        ExpectNoSanitizerReport("vemo-sim", log);
+        ReportStrictEnd(log);
+        return;
+    }
+    ExpectCleanEndOnSigterm("vemo-sim", ended, status, log);
+}
+
+void SimProcess::ReportStrictEnd(const std::string& log) {
+    std::istringstream lines(log);
     std::string line, reason;
-    while (std::getline(log, line))
+    while (std::getline(lines, line))
         if (line.find("strict mode") != std::string::npos)
             reason = line;
     ADD_FAILURE() << "the program sent vemo-sim a value outside its field's limits: " << reason;
@@ -230,6 +245,7 @@ int SimProcess::WaitForEnd(int timeoutMs) {
     if (!WaitForExit(pid_, timeoutMs, &status))
         return -1;
     pid_ = -1;
+    ExpectNoSanitizerReport("vemo-sim", Log());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
@@ -237,14 +253,14 @@ void SimProcess::Kill() {
     if (pid_ <= 0)
         return;
     kill(pid_, SIGKILL);
-    Reap(5000);
+    Reap(5000, End::Killed);
 }
 
 void SimProcess::Stop() {
     if (pid_ <= 0)
         return;
     kill(pid_, SIGTERM);
-    Reap(3000);
+    Reap(kSigtermGraceMs, End::Terminated);
 }
 
 void SimProcess::Restart() {

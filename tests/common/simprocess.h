@@ -17,7 +17,8 @@
 // outside its range, which the device would only refuse, ends the simulator,
 // and the test fails with the command named. Only tests of the device's own
 // refusal run it lenient. What it writes on standard error (its --verbose
-// exchange log, a strict-mode failure) goes to Log().
+// exchange log, a strict-mode failure, a sanitizer's report) goes to Log();
+// a sanitizer's report there fails the test when the simulator has ended.
 class SimProcess {
 public:
     enum class Mode { Strict, Lenient };
@@ -47,7 +48,9 @@ public:
     // it still runs after timeoutMs (or ended by a signal).
     int WaitForEnd(int timeoutMs);
     void Kill();      // SIGKILL now: the device vanishes abruptly
-    void Stop();      // SIGTERM, wait; SIGKILL after 3 s
+    // SIGTERM, as a user ends it, then wait: it must end with exit status 0
+    // (SIGKILL and a failure after the grace time).
+    void Stop();
     // New process with the same options and state file, on the same TCP
     // port when that port is still free (else on a new one).
     void Restart();
@@ -57,8 +60,12 @@ private:
     std::vector<std::string> Arguments(int port) const;
     void WaitReady(int fd);
     void ParseReady(const std::string& line);
-    // Waits for the process to end; in strict mode a strict ending fails the test.
-    void Reap(int timeoutMs);
+    enum class End { Terminated, Killed };
+    // Waits for the process to end. Ended by SIGTERM it must exit 0 (in strict
+    // mode, exit status 3 fails the test with the refused command); either
+    // way a sanitizer report in its log fails the test.
+    void Reap(int timeoutMs, End how);
+    void ReportStrictEnd(const std::string& log);
 
     TempDir dir_;
     std::vector<std::string> extraArgs_;

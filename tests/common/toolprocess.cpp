@@ -1,5 +1,7 @@
 #include "toolprocess.h"
 
+#include "childcheck.h"
+
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -10,7 +12,8 @@
 #include <unistd.h>
 
 ToolProcess::ToolProcess(const std::string& program, const std::vector<std::string>& args,
-                         const std::map<std::string, std::string>& env) {
+                         const std::map<std::string, std::string>& env)
+    : program_(program) {
     const std::string out = dir_ / "stdout";
     const std::string err = dir_ / "stderr";
     pid_ = fork();
@@ -33,30 +36,52 @@ ToolProcess::ToolProcess(const std::string& program, const std::vector<std::stri
 }
 
 ToolProcess::~ToolProcess() {
-    if (!ended_) {
+    if (ended_)
+        return;
+    // Ended as a user ends it, so that its own clean-up (and a sanitizer
+    // build's leak check) runs and shows.
+    kill(pid_, SIGTERM);
+    int status = 0;
+    const bool ended = WaitUpTo(kSigtermGraceMs, &status);
+    if (!ended) {
         kill(pid_, SIGKILL);
-        waitpid(pid_, nullptr, 0);
+        waitpid(pid_, &status, 0);
+    }
+    ended_ = true;
+    ExpectCleanEndOnSigterm(Name(), ended, status, Err());
+}
+
+bool ToolProcess::WaitUpTo(int timeoutMs, int* status) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        if (waitpid(pid_, status, WNOHANG) == pid_)
+            return true;
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
 
 int ToolProcess::Wait(int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!ended_) {
-        int status = 0;
-        if (waitpid(pid_, &status, WNOHANG) == pid_) {
-            ended_ = true;
-            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
-            break;
-        }
-        if (std::chrono::steady_clock::now() > end) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-            ended_ = true;
-            return -1;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (ended_)
+        return exitCode_;
+    int status = 0;
+    if (!WaitUpTo(timeoutMs, &status)) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        ended_ = true;
+        ExpectNoSanitizerReport(Name(), Err());
+        return -1;
     }
+    ended_ = true;
+    exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    ExpectNoSanitizerReport(Name(), Err());
     return exitCode_;
+}
+
+std::string ToolProcess::Name() const {
+    const size_t slash = program_.rfind('/');
+    return slash == std::string::npos ? program_ : program_.substr(slash + 1);
 }
 
 void ToolProcess::Signal(int signal) {

@@ -8,12 +8,14 @@
 #include "tempdir.h"
 
 // Runs a command-line program (vemoctl) as a child process with its standard
-// output and error in files, its standard input empty.
+// output and error in files, its standard input empty. When it ends, a
+// sanitizer's report on its standard error fails the test; one still running
+// when the object goes is ended with SIGTERM and must then exit 0 by itself.
 class ToolProcess {
 public:
     ToolProcess(const std::string& program, const std::vector<std::string>& args,
                 const std::map<std::string, std::string>& env = {});
-    ~ToolProcess();  // SIGKILL if still running
+    ~ToolProcess();  // SIGTERM if still running, then wait (see above)
     ToolProcess(const ToolProcess&) = delete;
     ToolProcess& operator=(const ToolProcess&) = delete;
 
@@ -26,6 +28,10 @@ public:
     pid_t Pid() const { return pid_; }
 
 private:
+    bool WaitUpTo(int timeoutMs, int* status);
+    std::string Name() const;
+
+    std::string program_;
     TempDir dir_;
     pid_t pid_ = -1;
     int exitCode_ = -1;

@@ -16,6 +16,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "preconditions.h"
 #include "appprocess.h"
 #include "simprocess.h"
 #include "tempdir.h"
@@ -126,6 +127,9 @@ public:
 
 private:
     void Skip(const std::string& why) {
+        // Not worded as a skip, which CTest would take the failure for.
+        if (TestsRequireAll())
+            FAIL() << "Required by this run (VEMO_TESTS_REQUIRE_ALL), but the package test cannot run: " << why;
         world->skip = kSkip + why;
         GTEST_SKIP() << world->skip;
     }
@@ -284,7 +288,7 @@ TEST(Package, CommandLineToolAnswersFromAnyFolder) {
 
 TEST(Package, CompletesCommandsOptionsAndFiles) {
     if (!fs::exists("/usr/share/bash-completion/bash_completion"))
-        GTEST_SKIP() << "bash-completion is not installed";
+        VEMO_SKIP_OR_FAIL("bash-completion is not installed");
     TempDir folder;
     fs::create_directories(folder / "sub");
     for (const char* name : {"fw.hex", "notes.txt", "set.par", "rates.csv"})

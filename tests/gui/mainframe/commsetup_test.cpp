@@ -22,7 +22,7 @@
 #include <wx/translation.h>
 #include <wx/weakref.h>
 
-#include "app/appbase.h"
+#include "preconditions.h"
 #include "app/language.h"
 #include "connect/commsettings.h"
 #include "dialogdriver.h"
@@ -58,7 +58,7 @@ protected:
     void SetUp() override {
         const std::string why = TestNetwork::Unavailable();
         if (!why.empty())
-            GTEST_SKIP() << "Communication setup tests skipped: " << why;
+            VEMO_SKIP_OR_FAIL("Communication setup tests skipped: " << why);
         PrepareProgramWorld(tmp_);
     }
 
@@ -304,15 +304,8 @@ TEST_F(CommSetupTest, DetectWithThePortTakenShowsTheErrorAndKeepsTheDialog) {
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&taken), sizeof taken), 0);
     DialogDriver<DiscoverIPResultsDlg> results([](DiscoverIPResultsDlg&) { ADD_FAILURE() << "results shown"; });
     Setup([&](Connection::CommSetupDlg& dialog) {
-        try {
-            PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
-            ADD_FAILURE() << "Detect! went through";
-        } catch (...) {
-            // This test's application object has no exception hook: the
-            // exception goes to the program's error box as the program's
-            // main-loop hook sends it.
-            ShowExceptionMessage("%s", &dialog);
-        }
+        // Through the program's own exception hook, as a click reaches it.
+        ClickButton(dialog, CommSetupDlgGUI::ID_DETECT);
         EXPECT_TRUE(dialog.IsModal());
         EXPECT_EQ(Host(&dialog), "192.168.1.99");
         EXPECT_TRUE(Radio(&dialog, CommSetupDlgGUI::ID_USB)->GetValue());

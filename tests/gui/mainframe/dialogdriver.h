@@ -58,6 +58,14 @@ inline void PressButton(wxDialog& dialog, int id) {
     dialog.FindWindow(id)->GetEventHandler()->ProcessEvent(event);
 }
 
+// A button clicked as GTK delivers the click: an exception escaping its
+// handler goes to the application's main-loop hook, as in the program.
+inline void ClickButton(wxDialog& dialog, int id) {
+    wxCommandEvent event(wxEVT_BUTTON, id);
+    event.SetEventObject(dialog.FindWindow(id));
+    dialog.FindWindow(id)->GetEventHandler()->SafelyProcessEvent(event);
+}
+
 inline void PressOk(wxDialog& dialog) {
     PressButton(dialog, wxID_OK);
 }

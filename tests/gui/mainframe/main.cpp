@@ -3,13 +3,16 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include "app/appbase.h"
 #include "testdisplay.h"
 
-// The main window lives in this process: a wxApp without a main loop of its
-// own; the tests pump events themselves (guiloop.h).
-class TestApp : public wxApp {
+// The main window lives in this process: the program's application object
+// with its exception hooks, without its start-up and main loop; the tests
+// build the windows and pump events themselves (guiloop.h).
+class TestApp : public AppBase {
 public:
     bool OnInit() override { return true; }
+    wxFrame* CreateMainFrame() override { return nullptr; }
 };
 
 wxIMPLEMENT_APP_NO_MAIN(TestApp);

@@ -44,6 +44,25 @@ GtkWidget* ShownToplevel(bool (*is)(gpointer)) {
     return found;
 }
 
+// The program's texts as each language's catalogue words them: written out
+// here, so that a catalogue that did not load cannot pass as English twice.
+constexpr const char* kNoRoom = "Not enough room on page to create printout";
+constexpr const char* kNoRoomDe = "Nicht genug Platz auf der Seite f\xC3\xBCr den Ausdruck";
+constexpr const char* kPdfNotWritten = "The PDF file could not be written:\n";
+constexpr const char* kPdfNotWrittenDe = "Die PDF-Datei konnte nicht geschrieben werden:\n";
+
+std::string Said(const std::string& language, const char* english, const char* german) {
+    return language == "de" ? german : english;
+}
+
+// The program's language for a part of a test; German must load.
+std::unique_ptr<wxLocale> LanguageOfTest(const std::string& language) {
+    bool loaded = false;
+    auto locale = MakeLocale(language, &loaded);
+    EXPECT_TRUE(loaded || language == "en") << "the catalogue for " << language << " did not load";
+    return locale;
+}
+
 // Top and bottom margins that leave about 24 mm for the sections of an A4
 // page: the report's first section (eight lines) does not fit there.
 constexpr int kTallMargin = 130;
@@ -183,8 +202,7 @@ TEST_F(ReportFailureTest, NoRoomOnThePageIsToldBeforePrintPreviewOrPdfStarts) {
     const std::pair<int, const char*> commands[] = {
         {wxID_PRINT, "print"}, {wxID_PREVIEW, "preview"}, {MainFrameGUI::ID_SAVE_PDF, "pdf"}};
     for (const char* language : {"en", "de"}) {
-        bool loaded = false;
-        const auto locale = MakeLocale(language, &loaded);
+        const auto locale = LanguageOfTest(language);
         for (const auto& command : commands) {
             SCOPED_TRACE(std::string(language) + " " + command.second);
             BoxWatcher boxes(std::string("report-nospace-") + command.second + "-" + language);
@@ -200,8 +218,7 @@ TEST_F(ReportFailureTest, NoRoomOnThePageIsToldBeforePrintPreviewOrPdfStarts) {
                 preview->Close(true);
                 PumpUntil([] { return OpenPreview() == nullptr; }, 3000);
             }
-            const wxString reason = wxGetTranslation("Not enough room on page to create printout");
-            EXPECT_EQ(boxes.Messages(), std::vector<std::string>{reason.utf8_string()});
+            EXPECT_EQ(boxes.Messages(), std::vector<std::string>{Said(language, kNoRoom, kNoRoomDe)});
             if (boxes.Messages().empty())
                 continue;
             EXPECT_EQ(boxes.Captions()[0], "Vemo Control");
@@ -410,15 +427,12 @@ TEST_F(ReportPdfWriteTest, FailuresNameThePdfAndKeepTheOldFile) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.what) + " " + c.language);
-        bool loaded = false;
-        const auto locale = MakeLocale(c.language, &loaded);
+        const auto locale = LanguageOfTest(c.language);
         const AtomicFileCalls previous = SetAtomicFileCalls(c.calls);
         const std::string error = SavePdfError(*frame_, path);
         SetAtomicFileCalls(previous);
         const std::string expected =
-            wxString::Format(wxGetTranslation("The PDF file could not be written:\n%s\n%s"), path,
-                             wxString::FromUTF8(Reason(c.reason, c.reasonDe)))
-                .utf8_string();
+            Said(c.language, kPdfNotWritten, kPdfNotWrittenDe) + path + "\n" + Reason(c.reason, c.reasonDe);
         EXPECT_EQ(error, expected);
         EXPECT_TRUE(ReadFileText(path) == before) << "the old PDF was changed";
         EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"Vemo-SN4321.pdf"}) << "a temporary was left";
@@ -429,8 +443,7 @@ TEST_F(ReportPdfWriteTest, FailuresNameThePdfAndKeepTheOldFile) {
     catcher_.reset();
     for (const char* language : {"en", "de"}) {
         SCOPED_TRACE(language);
-        bool loaded = false;
-        const auto locale = MakeLocale(language, &loaded);
+        const auto locale = LanguageOfTest(language);
         BoxWatcher boxes(std::string("report-pdfwrite-") + language, wxID_NONE);
         const std::string chosen = folder + "/chosen-" + language + ".pdf";
         FileChooserUser user{chosen};
@@ -443,10 +456,8 @@ TEST_F(ReportPdfWriteTest, FailuresNameThePdfAndKeepTheOldFile) {
         // The toolkit's file dialog passes the dialog hook twice.
         EXPECT_EQ(std::set<std::string>(boxes.OtherDialogs().begin(), boxes.OtherDialogs().end()),
                   std::set<std::string>{"wxFileDialog"});
-        const std::string expected =
-            wxString::Format(wxGetTranslation("The PDF file could not be written:\n%s\n%s"), chosen,
-                             wxString::FromUTF8(Reason("Invalid cross-device link", kCrossDeviceDe)))
-                .utf8_string();
+        const std::string expected = Said(language, kPdfNotWritten, kPdfNotWrittenDe) + chosen + "\n" +
+                                     Reason("Invalid cross-device link", kCrossDeviceDe);
         EXPECT_EQ(boxes.Messages(), std::vector<std::string>{expected});
         EXPECT_TRUE(!boxes.Styles().empty() && (boxes.Styles()[0] & wxICON_ERROR));
         EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"Vemo-SN4321.pdf"}) << "a file was left";

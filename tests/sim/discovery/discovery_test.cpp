@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "preconditions.h"
 #include "discoverip/discoverip.h"
 #include "logcapture.h"
 #include "simprocess.h"
@@ -39,7 +40,7 @@ protected:
     void SetUp() override {
         const std::string why = TestNetwork::Unavailable();
         if (!why.empty())
-            GTEST_SKIP() << "Discovery tests skipped: " << why;
+            VEMO_SKIP_OR_FAIL("Discovery tests skipped: " << why);
     }
 
     void Build(int adapters, const std::string& deviceAddress = kSameNetwork) {

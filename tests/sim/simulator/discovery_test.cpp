@@ -8,6 +8,7 @@
 
 #include <memory>
 
+#include "preconditions.h"
 #include "simprocess.h"
 #include "testnetwork.h"
 
@@ -69,7 +70,7 @@ TEST(SimDiscovery, OffUnlessAPortIsGiven) {
 TEST(SimDiscovery, AnswersByBroadcastWhenAskedTo) {
     const std::string why = TestNetwork::Unavailable();
     if (!why.empty())
-        GTEST_SKIP() << "needs network namespaces: " << why;
+        VEMO_SKIP_OR_FAIL("needs network namespaces: " << why);
     TestNetwork network(1, std::string(TestNetwork::kForeignDeviceAddress) + "/16");
     std::unique_ptr<SimProcess> sim;
     {

@@ -16,6 +16,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "preconditions.h"
 #include "loopback.h"
 #include "serve.h"
 #include "simprocess.h"
@@ -113,7 +114,7 @@ TEST(VemoctlServeClients, AnswersOnlyWhatItServes) {
 TEST(VemoctlServeClients, ListensOnLoopbackPort9464UnlessTold) {
     const std::string why = TestNetwork::Unavailable();
     if (!why.empty())
-        GTEST_SKIP() << "needs a network namespace of its own (port 9464 of this machine may be taken): " << why;
+        VEMO_SKIP_OR_FAIL("needs a network namespace of its own (port 9464 of this machine may be taken): " << why);
     // A namespace with loopback and one adapter at 192.168.1.10.
     TestNetwork network(1);
     NetnsScope inHost(network.Host());

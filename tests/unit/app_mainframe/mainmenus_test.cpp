@@ -1,5 +1,6 @@
-// Every menu of the main window reaches each of its items by an access key
-// of its own, in English and in every catalogue of the source tree. The
+// Every menu of the main window reaches each of its items that has an access
+// key by a key of its own, in English and in every catalogue of the source
+// tree, and every item marked in English is marked in each translation. The
 // catalogues are compiled here, so the check sees them as they are now.
 #include <gtest/gtest.h>
 
@@ -74,6 +75,25 @@ int CheckAllMenus(const std::string& language, const std::function<wxString(cons
     return marked + CheckMenu(language, "bar", titles);
 }
 
+// Every title and item that English reaches by an access key, the language
+// reaches by one too: a translation that drops the mark leaves the user of
+// the keyboard without the command.
+void ExpectMarkedWhereEnglishIs(const std::string& language, const std::function<wxString(const char*)>& translate) {
+    std::vector<const char*> texts;
+    for (const MainMenu& menu : MainMenus()) {
+        texts.push_back(menu.title);
+        for (const MainMenuItem& item : menu.items)
+            if (item.id != wxID_SEPARATOR)
+                texts.push_back(item.label);
+    }
+    for (const char* text : texts) {
+        if (AccessKey(wxString::FromUTF8(text)) != 0) {
+            EXPECT_NE(AccessKey(translate(text)), 0)
+                << language << ": \"" << translate(text) << "\" (\"" << text << "\") has no access key";
+        }
+    }
+}
+
 }  // namespace
 
 TEST(MainMenus, NoTwoItemsOfOneMenuShareAnAccessKeyInAnyLanguage) {
@@ -92,10 +112,11 @@ TEST(MainMenus, NoTwoItemsOfOneMenuShareAnAccessKeyInAnyLanguage) {
         translations.SetLoader(new CatalogueFileLoader(mo));
         translations.SetLanguage(wxString::FromUTF8(language));
         ASSERT_TRUE(translations.AddCatalog("VemoControl"));
-        const int marked = CheckAllMenus(language, [&](const char* text) {
+        const auto translate = [&](const char* text) {
             const wxString* translated = translations.GetTranslatedString(text, "VemoControl");
             return translated ? *translated : wxString::FromUTF8(text);
-        });
-        EXPECT_GT(marked, 0);
+        };
+        EXPECT_EQ(CheckAllMenus(language, translate), 8);
+        ExpectMarkedWhereEnglishIs(language, translate);
     }
 }
