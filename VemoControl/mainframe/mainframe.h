@@ -22,6 +22,7 @@ namespace Report {
 class Document;
 }
 struct EnergyCalSettings;
+struct PdfMetadata;
 namespace Vemo {
 class Box;
 }
@@ -122,8 +123,9 @@ private:
     void OnSaveParameters(wxCommandEvent& event);
 
     void BindReportCommands();
-    wxString ChooseReportPdf();
-    void SaveReportPdf(std::unique_ptr<Report::Document> report, const wxString& path);
+    wxString ChooseReportPdf(int serial);
+    PdfMetadata ReportPdfMetadata(const Report::Document& report) const;
+    void SaveReportPdf(std::unique_ptr<Report::Document> report, const PdfMetadata& metadata, const wxString& path);
     void OnPrint(wxCommandEvent& event);
     void OnPrintPreview(wxCommandEvent& event);
     void OnSaveReportPdf(wxCommandEvent& event);

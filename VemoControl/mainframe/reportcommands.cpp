@@ -40,23 +40,29 @@ std::unique_ptr<Report::Document> MainFrame::BuildReport() const {
 
 void MainFrame::SaveReportPdf(const wxString& path) {
     if (std::unique_ptr<Report::Document> report = BuildReport())
-        SaveReportPdf(std::move(report), path);
+        SaveReportPdf(std::move(report), ReportPdfMetadata(*report), path);
 }
 
-void MainFrame::SaveReportPdf(std::unique_ptr<Report::Document> report, const wxString& path) {
+// What the PDF says of the device, taken with the report: the device may be
+// gone by the time the file is written (a link lost while the file dialog
+// was open).
+PdfMetadata MainFrame::ReportPdfMetadata(const Report::Document& report) const {
     const Vemo::Box& device = *session_.Device();
-    const PdfMetadata metadata{report->Title(), device.GetSystemParameters()->description,
-                               wxString::Format(wxT("Vemo, SN %d"), static_cast<int>(device.GetSerialNumber()))};
+    return PdfMetadata{report.Title(), device.GetSystemParameters()->description,
+                       wxString::Format(wxT("Vemo, SN %d"), static_cast<int>(device.GetSerialNumber()))};
+}
+
+void MainFrame::SaveReportPdf(std::unique_ptr<Report::Document> report, const PdfMetadata& metadata,
+                              const wxString& path) {
     const wxString title = report->Title();
     ServicePrintout printout(title, PageSetup::PageSetupData(), std::move(report));
     WriteReportPdf(printout, PaperSizeMm(PageSetup::PrintData()), metadata, path);
 }
 
-wxString MainFrame::ChooseReportPdf() {
+wxString MainFrame::ChooseReportPdf(int serial) {
     wxConfigBase* config = wxConfigBase::Get(false);
     const wxString root = GetRootFolder(kAppName);
     const wxString folder = config ? config->Read(kReportFolderKey, root) : root;
-    const int serial = static_cast<int>(session_.Device()->GetSerialNumber());
     wxFileDialog dialog(this, _("Save as PDF"), folder, wxString::Format(wxT("Vemo-SN%d.pdf"), serial),
                         _("PDF Files (*.pdf)|*.pdf"), wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
     if (dialog.ShowModal() != wxID_OK)
@@ -85,9 +91,10 @@ void MainFrame::OnSaveReportPdf(wxCommandEvent&) {
         return;
     // A report that cannot be laid out fails before a file name is asked for.
     CheckReportFits(*report);
-    const wxString path = ChooseReportPdf();
+    const PdfMetadata metadata = ReportPdfMetadata(*report);
+    const wxString path = ChooseReportPdf(static_cast<int>(session_.Device()->GetSerialNumber()));
     if (!path.empty())
-        SaveReportPdf(std::move(report), path);
+        SaveReportPdf(std::move(report), metadata, path);
 }
 
 void MainFrame::OnPageSetup(wxCommandEvent&) {

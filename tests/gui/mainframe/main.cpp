@@ -31,14 +31,6 @@ extern "C" const char* __tsan_default_suppressions() {
            "deadlock:libX11.so\ndeadlock:libGLX.so\n";
 }
 
-// For AddressSanitizer builds: the same libraries keep caches (fonts, styles,
-// type registrations) for the life of the process and never free them.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libfontconfig.so\nleak:libpango\nleak:libcairo.so\nleak:libgtk-3.so\n"
-           "leak:libgdk-3.so\nleak:libglib-2.0.so\nleak:libgobject-2.0.so\nleak:libgio-2.0.so\n"
-           "leak:libX11.so\nleak:libharfbuzz.so\nleak:libfreetype.so\nleak:libatk\nleak:libdbus-1.so\n";
-}
-
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     // Listing the tests (as the build does, without a display) needs no GUI.

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <clocale>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 #include <sys/wait.h>
@@ -27,6 +28,7 @@
 #include "report/pdfwriter.h"
 #include "report/printout.h"
 #include "report/printreport.h"
+#include "toolprocess.h"
 #include "util/atomicfile.h"
 #include "util/platformpaths.h"
 #include "util/wruntimeerror.h"
@@ -463,6 +465,50 @@ TEST_F(ReportPdfWriteTest, FailuresNameThePdfAndKeepTheOldFile) {
         EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"Vemo-SN4321.pdf"}) << "a file was left";
     }
     catcher_ = std::make_unique<MessageBoxCatcher>();
+}
+
+// The user of the file dialog while the device's link breaks: once the
+// dialog shows, the device vanishes; the name is typed only when the main
+// window has dropped the device.
+struct FileChooserUserWhileTheDeviceGoes {
+    FileChooserUser chooser;
+    std::function<void()> vanish;
+    std::function<bool()> dropped;
+    bool vanished = false;
+
+    static gboolean Act(gpointer data) {
+        auto* self = static_cast<FileChooserUserWhileTheDeviceGoes*>(data);
+        if (!ShownToplevel([](gpointer w) -> bool { return GTK_IS_FILE_CHOOSER_DIALOG(w); }))
+            return G_SOURCE_CONTINUE;
+        if (!self->vanished) {
+            self->vanish();
+            self->vanished = true;
+        }
+        if (!self->dropped())
+            return G_SOURCE_CONTINUE;
+        return FileChooserUser::Act(&self->chooser);
+    }
+};
+
+// The report is built when Save as PDF is chosen; a device lost while the
+// user picks the file does not take the command down with it: the PDF of
+// the report built is written, with the device's serial number.
+TEST_F(ReportPdfWriteTest, DeviceLostWhileTheFileIsChosenStillWritesTheReportBuilt) {
+    StartSim({"--fw", "242", "--dettype", "2", "--serial", "4321"});
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    const std::string pdf = tmp_ / "lost-link.pdf";
+    FileChooserUserWhileTheDeviceGoes user{FileChooserUser{pdf}, [this] { sim_->Kill(); },
+                                           [this] { return Shown("disconnectedPanel"); }};
+    g_timeout_add(100, &FileChooserUserWhileTheDeviceGoes::Act, &user);
+    wxCommandEvent command(wxEVT_MENU, MainFrameGUI::ID_SAVE_PDF);
+    EXPECT_NO_THROW(frame_->ProcessWindowEvent(command));
+    EXPECT_TRUE(user.chooser.chose);
+    EXPECT_TRUE(Shown("disconnectedPanel"));
+    const ToolResult info = RunTool("/usr/bin/pdfinfo", {pdf});
+    ASSERT_EQ(info.code, 0) << info.err;
+    EXPECT_NE(info.out.find("Keywords:        Vemo, SN 4321\n"), std::string::npos) << info.out;
+    EXPECT_NE(info.out.find("Pages:           1\n"), std::string::npos) << info.out;
 }
 
 // A folder the user may not write: the same message with the system's
