@@ -21,6 +21,12 @@ std::string AllocatedDisplay(const char* allocation) {
 }  // namespace
 
 void UseAllocatedDisplay() {
+    // GTK's accessibility bridge opens a bus connection at start and keeps it
+    // for the life of the process. The test machine has no accessibility bus;
+    // the bridge stays off for the tests and the windows they start, so that
+    // a sanitizer build does not report its connection as a leak (its
+    // allocations cannot be told from others of GLib's in a report).
+    setenv("NO_AT_BRIDGE", "1", 0);
     const std::string display = AllocatedDisplay(std::getenv("CTEST_RESOURCE_GROUP_0_DISPLAY"));
     if (!display.empty())
         setenv("DISPLAY", (":" + display).c_str(), 1);
