@@ -24,8 +24,9 @@ const char* const kPromtool = "/usr/bin/promtool";
 // Every family /metrics can have, from a snapshot in which all are present.
 std::set<std::string> ExposedMetrics() {
     MonitorSnapshot s;
-    s.connected = s.haveRates = s.haveStatus = s.haveDevice = true;
+    s.connected = s.live = s.haveRates = s.haveStatus = s.haveDevice = true;
     s.lastRecordTime = 1797184258;
+    s.alarmLevel[0] = 1500;
     const std::string text = MetricsText(s);
     std::set<std::string> names;
     const std::regex type("# TYPE (\\w+) ");
@@ -64,7 +65,7 @@ TEST(MonitoringFiles, AlertRulesPassTheirUnitTests) {
 
 TEST(MonitoringFiles, DashboardAndRulesReadOnlyExposedMetrics) {
     std::set<std::string> known = ExposedMetrics();
-    ASSERT_EQ(known.size(), 11u);
+    ASSERT_EQ(known.size(), 13u);
     EXPECT_TRUE(known.count("vemo_counts_total"));
     known.insert("up");  // the scrape's own
     const nlohmann::json dashboard = nlohmann::json::parse(ReadFileText(kMonitoring + "vemo-dashboard.json"));

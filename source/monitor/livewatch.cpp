@@ -1,0 +1,27 @@
+#include "monitor/livewatch.h"
+
+LiveWatch::LiveWatch(Clock::time_point connected) : lastRecord_(connected), lastAsked_(connected) {}
+
+bool LiveWatch::Record(Clock::time_point now) {
+    const bool ended = withdrawn_;
+    lastRecord_ = now;
+    lastAsked_ = now;
+    live_ = true;
+    withdrawn_ = false;
+    return ended;
+}
+
+LiveWatch::Action LiveWatch::Check(Clock::time_point now) {
+    if (now - lastRecord_ < kStale)
+        return Action::None;
+    live_ = false;
+    if (!withdrawn_) {
+        withdrawn_ = true;
+        return Action::Withdraw;
+    }
+    if (now - lastAsked_ >= kAskAgain) {
+        lastAsked_ = now;
+        return Action::AskAgain;
+    }
+    return Action::None;
+}
