@@ -219,7 +219,7 @@ TEST(Package, ServiceUnitAndAlertRulesPassTheirTools) {
     }
     const ToolResult rules = Sh("promtool check rules /usr/share/vemo-control/monitoring/vemo-alerts.yml 2>&1");
     EXPECT_EQ(rules.code, 0) << rules.out;
-    EXPECT_NE(rules.out.find("SUCCESS: 6 rules found"), std::string::npos) << rules.out;
+    EXPECT_NE(rules.out.find("SUCCESS: 8 rules found"), std::string::npos) << rules.out;
 }
 
 // The manual page names every command and every option that the installed

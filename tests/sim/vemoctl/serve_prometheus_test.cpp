@@ -229,7 +229,7 @@ TEST(VemoctlServePrometheus, ScrapedOnceASecondThroughSlowClients) {
             ++healthy;
         }
     }
-    EXPECT_EQ(healthy, 6u) << rules.dump();
+    EXPECT_EQ(healthy, 8u) << rules.dump();
 
     // Each query of the shipped dashboard, for this detector, finds series.
     const nlohmann::json dashboard = nlohmann::json::parse(ReadFileText(kMonitoring + "vemo-dashboard.json"));
