@@ -132,9 +132,14 @@ async function loadHistory() {
   } catch (e) { /* the next refresh says so */ }
 }
 let answeredBefore = true;
+// A monitor that hangs answers nothing at all: after this long its silence
+// counts as no answer, so that nothing of before stays on the screen.
+const ANSWER_WITHIN = 3000;
 async function refresh() {
+  const abort = new AbortController();
+  const timer = setTimeout(() => abort.abort(), ANSWER_WITHIN);
   try {
-    const response = await fetch("state.json", {cache: "no-store"});
+    const response = await fetch("state.json", {cache: "no-store", signal: abort.signal});
     if (!response.ok) throw new Error(response.status);
     const state = await response.json();
     lastAnswer = Date.now();
@@ -144,6 +149,8 @@ async function refresh() {
   } catch (e) {
     answeredBefore = false;
     noAnswer();
+  } finally {
+    clearTimeout(timer);
   }
   draw();
 }
@@ -192,7 +199,7 @@ function draw() {
   g.textBaseline = "middle";
   for (const v of ticks) {
     g.beginPath(); g.moveTo(box.x, y(v)); g.lineTo(box.x + box.w, y(v)); g.stroke();
-    g.fillText(v >= 10000 ? v.toExponential(0) : String(+v.toPrecision(6)), box.x - 6, y(v));
+    g.fillText(v >= 1e6 ? v.toExponential(0) : String(+v.toPrecision(6)), box.x - 6, y(v));
   }
   g.textAlign = "center";
   g.textBaseline = "top";

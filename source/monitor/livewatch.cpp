@@ -2,13 +2,11 @@
 
 LiveWatch::LiveWatch(Clock::time_point connected) : lastRecord_(connected), lastAsked_(connected) {}
 
-bool LiveWatch::Record(Clock::time_point now) {
-    const bool ended = withdrawn_;
+void LiveWatch::Record(Clock::time_point now) {
     lastRecord_ = now;
     lastAsked_ = now;
     live_ = true;
     withdrawn_ = false;
-    return ended;
 }
 
 LiveWatch::Action LiveWatch::Check(Clock::time_point now) {

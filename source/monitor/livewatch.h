@@ -30,8 +30,8 @@ public:
     // from then on.
     explicit LiveWatch(Clock::time_point connected);
 
-    // A record has come; true when it ends a silence that Check withdrew.
-    bool Record(Clock::time_point now);
+    // A record has come.
+    void Record(Clock::time_point now);
     // What the silence since the last record (or the connect) asks for now;
     // each Withdraw once per silence, AskAgain every kAskAgain of it.
     Action Check(Clock::time_point now);

@@ -142,7 +142,7 @@ void Monitor::RunConnected(DeviceSession& session) {
 }
 
 void Monitor::TakeRecord(LiveWatch& watch, int32_t status) {
-    const bool again = watch.Record(Clock::now());
+    watch.Record(Clock::now());
     {
         std::lock_guard<std::mutex> lock(mutex_);
         snapshot_.status = status;
@@ -150,8 +150,11 @@ void Monitor::TakeRecord(LiveWatch& watch, int32_t status) {
         snapshot_.live = true;
         snapshot_.lastRecordTime = NowSinceEpoch();
     }
-    if (again && onLive_)
-        onLive_(true, Lab::IsoLocalTimeNow());
+    if (silenceReported_) {
+        silenceReported_ = false;
+        if (onLive_)
+            onLive_(true, Lab::IsoLocalTimeNow());
+    }
 }
 
 void Monitor::WatchSilence(DeviceSession& session, LiveWatch& watch, const std::string& connected) {
@@ -165,8 +168,10 @@ void Monitor::WatchSilence(DeviceSession& session, LiveWatch& watch, const std::
         const double last = Snapshot().lastRecordTime;
         Withdraw();
         VEMO_LOG("monitor", "Monitor::Run")("No live data for %d s", static_cast<int>(LiveWatch::kStale.count()));
-        if (onLive_)
+        // Once per silence, also when it goes on over a reconnect.
+        if (!silenceReported_ && onLive_)
             onLive_(false, last > 0 ? LocalTimeOf(last) : connected);
+        silenceReported_ = true;
         return;
     }
     case LiveWatch::Action::AskAgain:

@@ -33,7 +33,8 @@ public:
     using AlarmHandler = std::function<void(const Lab::RateAlarm::Change& change, const std::string& time)>;
     // Called on the monitor's thread when the live records stop (false,
     // with the local time of the last one, or of the connect when none came)
-    // and when they come again (true, with the time of the first).
+    // and when they come again (true, with the time of the first), once
+    // each, however many reconnects the silence lasts.
     using LiveHandler = std::function<void(bool live, const std::string& time)>;
 
     // How much of the rates History keeps.
@@ -74,6 +75,7 @@ private:
     Lab::RateAlarm alarm_;
     AlarmHandler onAlarm_;
     LiveHandler onLive_;
+    bool silenceReported_ = false;  // onLive_ told of a silence that has not ended yet
     std::atomic<bool> stop_{false};
     std::atomic<Clock::rep> lastSign_;
     mutable std::mutex mutex_;  // guards snapshot_ and history_; also the stop wait

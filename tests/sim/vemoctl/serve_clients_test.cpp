@@ -195,10 +195,10 @@ TEST(VemoctlServeClients, SlowClientsBeyondTheLimitDoNotKeepANewClientOut) {
     constexpr int kSlow = 300;  // the server keeps 256
     const std::string request = "GET /metrics HTTP/1.1\r\nHost: x\r\n";
     std::vector<int> slow;
-    const sockaddr_in address = loopback::Address(serve.Port());
+    // From ten addresses, thirty each: every address within its share.
     for (int i = 0; i < kSlow; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int fd = loopback::ConnectFrom(10 + i % 10, serve.Port());
+        ASSERT_GE(fd, 0);
         send(fd, &request[0], 1, MSG_NOSIGNAL);
         slow.push_back(fd);
     }
@@ -239,5 +239,141 @@ TEST(VemoctlServeClients, SlowClientsBeyondTheLimitDoNotKeepANewClientOut) {
     std::printf("%zu of %d slow clients closed by the server %.1f s after they connected\n", closed, kSlow,
                 allClosed);
     for (int fd : slow)
+        loopback::CloseFd(fd);
+}
+
+// DNS rebinding: a page whose own name has been made to resolve to this
+// machine reaches the server with that name in its Host header. Only
+// numeric addresses, localhost, this machine's name and the names allowed
+// are answered.
+TEST(VemoctlServeClients, AnswersOnlyTheNamesOfThisMachine) {
+    Serve serve(kNoDevice, {"--allow-host", "lab-pc-1.example.org,prometheus-target"});
+    ASSERT_NE(serve.Port(), 0) << serve.Tool().Err();
+    const std::string port = std::to_string(serve.Port());
+    char hostname[256] = "";
+    ASSERT_EQ(gethostname(hostname, sizeof hostname - 1), 0);
+    const std::string own = std::string(hostname).substr(0, std::string(hostname).find('.'));
+    struct HostCase {
+        std::string host;
+        const char* status;
+    };
+    const HostCase cases[] = {
+        {"127.0.0.1:" + port, "HTTP/1.1 200"},
+        {"localhost:" + port, "HTTP/1.1 200"},
+        {"[::1]:" + port, "HTTP/1.1 200"},
+        {own + ":" + port, "HTTP/1.1 200"},
+        {"LAB-PC-1.example.org:" + port, "HTTP/1.1 200"},
+        {"lab-pc-1:" + port, "HTTP/1.1 200"},
+        {"prometheus-target", "HTTP/1.1 200"},
+        {"attacker.example:" + port, "HTTP/1.1 403"},
+        {"lab-pc-1.attacker.example:" + port, "HTTP/1.1 403"},
+        {"localhost.attacker.example", "HTTP/1.1 403"},
+    };
+    for (const HostCase& c : cases) {
+        for (const char* path : {"/state.json", "/metrics", "/"}) {
+            const std::string reply = Exchange(
+                serve.Port(), std::string("GET ") + path + " HTTP/1.1\r\nHost: " + c.host + "\r\nConnection: close\r\n\r\n");
+            EXPECT_EQ(reply.substr(0, 12), c.status) << c.host << path << "\n" << reply;
+            if (std::string(c.status) == "HTTP/1.1 403") {
+                EXPECT_EQ(Body(reply).find("vemo_"), std::string::npos) << c.host;
+                EXPECT_EQ(Body(reply).find("connected"), std::string::npos) << c.host;
+            }
+        }
+    }
+    // HTTP/1.0 without a Host header comes from no browser.
+    EXPECT_EQ(Exchange(serve.Port(), "GET /metrics HTTP/1.0\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
+}
+
+// A client that sends requests one after the other on its connection and
+// never reads the answers: once the kernel's buffers are full, the answer
+// going out stays unsent, and five seconds later the server ends that
+// connection; it does not hold its place for as long as the client likes.
+TEST(VemoctlServeClients, APipelinedClientThatDoesNotReadIsClosed) {
+    Serve serve(kNoDevice);
+    ASSERT_NE(serve.Port(), 0) << serve.Tool().Err();
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const sockaddr_in address = loopback::Address(serve.Port());
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // A thousand live pages of some kilobytes each: far more than the buffers hold.
+    constexpr int kRequests = 1000;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_TRUE(loopback::SendAll(fd, requests));
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    // Now read what came before the server gave up.
+    std::string reply;
+    char buffer[65536];
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    bool ended = false;
+    while (!ended && Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        ended = n <= 0;
+        if (n > 0)
+            reply.append(buffer, static_cast<size_t>(n));
+    }
+    loopback::CloseFd(fd);
+    size_t answers = 0;
+    for (size_t at = reply.find("HTTP/1.1 200"); at != std::string::npos; at = reply.find("HTTP/1.1 200", at + 1))
+        ++answers;
+    EXPECT_TRUE(ended) << "the connection is still open";
+    EXPECT_GT(answers, 0u);
+    EXPECT_LT(answers, static_cast<size_t>(kRequests)) << "every answer went out: the server waited for the reader";
+    std::printf("pipelining client that did not read: %zu of %d answers before the server ended it\n", answers,
+                kRequests);
+    // The server still answers others.
+    EXPECT_NE(HttpGet(serve.Port(), "/metrics").find("vemo_connected 0\n"), std::string::npos);
+}
+
+// One address opens far more connections than its share and sends nothing
+// on them: its own oldest are closed at once down to its share, never
+// another address's, and a new request from it is still answered.
+TEST(VemoctlServeClients, OneAddressHoldsNoMoreThanItsShare) {
+    Serve serve(kNoDevice);
+    ASSERT_NE(serve.Port(), 0) << serve.Tool().Err();
+    // Another address's idle-looking connections, within their share.
+    std::vector<int> other;
+    for (int i = 0; i < 10; ++i)
+        other.push_back(loopback::ConnectFrom(3, serve.Port()));
+    constexpr size_t kMany = 100;
+    constexpr size_t kShare = 32;
+    std::vector<int> many;
+    for (size_t i = 0; i < kMany; ++i) {
+        const int fd = loopback::ConnectFrom(2, serve.Port());
+        ASSERT_GE(fd, 0);
+        many.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto closed = [](const std::vector<int>& fds) {
+        size_t n = 0;
+        for (int fd : fds) {
+            char byte;
+            const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                ++n;
+        }
+        return n;
+    };
+    // A second and a half in: far less than the five seconds a request may take.
+    EXPECT_EQ(closed(many), kMany - kShare);
+    EXPECT_EQ(closed(other), 0u);
+    // The newest request of that address is answered: its oldest make room.
+    const int fresh = loopback::ConnectFrom(2, serve.Port());
+    ASSERT_GE(fresh, 0);
+    ASSERT_TRUE(loopback::SendAll(fresh, Request("GET /metrics")));
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fresh, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<size_t>(n));
+    EXPECT_NE(Body(reply).find("vemo_connected 0\n"), std::string::npos) << reply;
+    loopback::CloseFd(fresh);
+    for (int fd : many)
+        loopback::CloseFd(fd);
+    for (int fd : other)
         loopback::CloseFd(fd);
 }

@@ -136,14 +136,12 @@ private:
 // now and then.
 class SlowClients {
 public:
+    // From ten addresses, each within its share of the server's places.
     SlowClients(unsigned short port, int count) {
-        const sockaddr_in address = loopback::Address(port);
         for (int i = 0; i < count; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            const int fd = loopback::ConnectFrom(10 + i % 10, port);
+            if (fd >= 0)
                 fds_.push_back(fd);
-            else
-                loopback::CloseFd(fd);
         }
         Trickle();
     }

@@ -13,12 +13,12 @@ namespace {
 
 using Clock = LiveWatch::Clock;
 
-// At a time in milliseconds after the connect: 'r' a record comes (true when
-// it ends a withdrawn silence: '!'), or '?' Check must give the action.
+// At a time in milliseconds after the connect: 'r' a record comes, or '?'
+// Check must give the action.
 struct Moment {
     int ms;
     char what;
-    char expected;  // for '?': '-' none, 'w' withdraw, 'a' ask again; for 'r': '!' silence ended, '-' not
+    char expected;  // for '?': '-' none, 'w' withdraw, 'a' ask again
     bool live;      // Live() afterwards
 };
 
@@ -36,8 +36,8 @@ const WatchCase kWatchCases[] = {
     {"records stop: withdrawn once, three seconds after the last",
      {{100, 'r', '-', true}, {3099, '?', '-', true}, {3100, '?', 'w', false}, {3150, '?', '-', false},
       {3200, '?', '-', false}}},
-    {"the first record after a withdrawn silence ends it; the next silence counts from it",
-     {{100, 'r', '-', true}, {3100, '?', 'w', false}, {5000, 'r', '!', true}, {5100, 'r', '-', true},
+    {"a record after a withdrawn silence ends it; the next silence counts from it",
+     {{100, 'r', '-', true}, {3100, '?', 'w', false}, {5000, 'r', '-', true}, {5100, 'r', '-', true},
       {8099, '?', '-', true}, {8100, '?', 'w', false}, {15099, '?', '-', false}, {15100, '?', 'a', false}}},
     {"a late record within the three seconds is no silence",
      {{100, 'r', '-', true}, {3000, 'r', '-', true}, {5999, '?', '-', true}}},
@@ -54,7 +54,7 @@ TEST(LiveWatch, WithdrawsOnceAndAsksAgainWhileTheDeviceIsSilent) {
         for (const Moment& m : c.moments) {
             const Clock::time_point at = start + std::chrono::milliseconds(m.ms);
             if (m.what == 'r') {
-                EXPECT_EQ(watch.Record(at) ? '!' : '-', m.expected) << "record at " << m.ms << " ms";
+                watch.Record(at);
             } else {
                 const LiveWatch::Action action = watch.Check(at);
                 const char got = action == LiveWatch::Action::Withdraw   ? 'w'
