@@ -1,9 +1,12 @@
 // vemoctl serve as HTTP clients meet it: what it refuses and how, where it
 // listens unless told, how it ends while waiting to reconnect, what it says
-// of the device's status after a reconnect, and clients that trickle their
-// requests byte by byte, more of them than it keeps connections.
+// of the device's status after a reconnect, clients that trickle their
+// requests byte by byte, more of them than it keeps connections, host names
+// it does not answer to, a client that does not read, one address that
+// opens too many connections, and what it tells a service manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,6 +15,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -376,4 +380,47 @@ TEST(VemoctlServeClients, OneAddressHoldsNoMoreThanItsShare) {
         loopback::CloseFd(fd);
     for (int fd : other)
         loopback::CloseFd(fd);
+}
+
+// Run by systemd as a notify service with a watchdog: serve says when it is
+// ready, that it is alive twice per half of the watchdog time while its
+// threads come round, and that it is stopping on SIGTERM, and then ends
+// cleanly.
+TEST(VemoctlServeClients, TellsTheServiceManagerItIsReadyAliveAndStopping) {
+    TempDir tmp;
+    const std::string path = tmp / "notify.sock";
+    const int manager = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(manager, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // A watchdog of two seconds: "alive" at least once a second.
+    ToolProcess tool(VEMOCTL_PATH, OverPort(kNoDevice, {"serve", "--listen", "127.0.0.1:0"}),
+                     {{"NOTIFY_SOCKET", path}, {"WATCHDOG_USEC", "2000000"}});
+    std::vector<std::string> messages;
+    const auto receive = [&](int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        for (auto now = Clock::now(); now < end; now = Clock::now()) {
+            pollfd p{manager, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+            if (poll(&p, 1, static_cast<int>(left)) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t n = recv(manager, buffer, sizeof buffer, 0);
+            if (n > 0)
+                messages.emplace_back(buffer, static_cast<size_t>(n));
+        }
+    };
+    receive(4000);
+    ASSERT_FALSE(messages.empty()) << tool.Err();
+    EXPECT_EQ(messages.front(), "READY=1");
+    const size_t alive = static_cast<size_t>(std::count(messages.begin(), messages.end(), "WATCHDOG=1"));
+    // About three seconds after the start: two a second.
+    EXPECT_GE(alive, 4u) << tool.Err();
+    tool.Signal(SIGTERM);
+    EXPECT_EQ(tool.Wait(5000), 0) << tool.Err();
+    receive(200);
+    EXPECT_EQ(messages.back(), "STOPPING=1");
+    std::printf("%zu \"alive\" messages in the first four seconds (watchdog 2 s)\n", alive);
+    loopback::CloseFd(manager);
 }
