@@ -165,7 +165,7 @@ TEST(MonitoringFiles, DashboardAndRulesReadOnlyExposedMetrics) {
         }
     }
     for (const char* needed : {"vemo_rate_cps", "vemo_rate_sigma_cps", "vemo_alarm", "vemo_connected",
-                               "vemo_high_voltage_volts"})
+                               "vemo_high_voltage_volts", "vemo_live_data", "vemo_alarm_level_cps"})
         EXPECT_TRUE(read.count(needed)) << needed << " not on the dashboard";
     // The template variables list the detectors by a metric every one has.
     for (const auto& variable : dashboard["templating"]["list"]) {
@@ -180,4 +180,25 @@ TEST(MonitoringFiles, DashboardAndRulesReadOnlyExposedMetrics) {
     for (auto it = std::sregex_iterator(rules.begin(), rules.end(), vemo); it != std::sregex_iterator(); ++it, ++used)
         EXPECT_TRUE(known.count((*it)[0])) << (*it)[0];
     EXPECT_GE(used, 6u);
+}
+
+// A stat panel shows one value: asked over the dashboard's time range it
+// shows the last one there, however old, long after vemoctl serve stopped.
+// Each asks for the present value only (an instant query), which
+// Prometheus gives no more once the series has gone.
+TEST(MonitoringFiles, StatPanelsAskForThePresentValueOnly) {
+    const nlohmann::json dashboard = nlohmann::json::parse(ReadFileText(kMonitoring + "vemo-dashboard.json"));
+    size_t stats = 0;
+    for (const auto& panel : dashboard["panels"]) {
+        if (panel["type"] != "stat")
+            continue;
+        ++stats;
+        for (const auto& target : panel["targets"]) {
+            EXPECT_EQ(target.value("instant", false), true) << panel["title"];
+            EXPECT_EQ(target.value("range", true), false) << panel["title"];
+        }
+        EXPECT_EQ(panel["options"]["graphMode"], "none") << panel["title"] << ": a sparkline needs a range";
+        EXPECT_FALSE(panel["fieldConfig"]["defaults"].value("noValue", "").empty()) << panel["title"];
+    }
+    EXPECT_EQ(stats, 2u);
 }
