@@ -9,11 +9,15 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <wx/button.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/listctrl.h>
@@ -27,7 +31,9 @@
 #include "connect/commsettings.h"
 #include "dialogdriver.h"
 #include "dialogs/commsetupdlg.h"
+#include "dialogs/backgroundtaskdlg.h"
 #include "dialogs/discoveripresultsdlg.h"
+#include "session/taskfunction.h"
 #include "mainframetest.h"
 #include "testnetwork.h"
 #include "util/platformpaths.h"
@@ -325,6 +331,64 @@ TEST_F(CommSetupTest, DetectWithThePortTakenShowsTheErrorAndKeepsTheDialog) {
     EXPECT_EQ(ReadFileText(IniPath()), ini);
 }
 
+// The "Please wait" window's Cancel button, pressed as a user presses it.
+void PressCancelOfPleaseWait(wxDialog& dialog) {
+    for (wxWindow* child : dialog.GetChildren()) {
+        auto* button = dynamic_cast<wxButton*>(child);
+        if (button && button->GetLabel() == wxGetTranslation("Cancel")) {
+            wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+            press.SetEventObject(button);
+            button->ProcessWindowEvent(press);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no Cancel button";
+}
+
+std::string LabelsOf(wxWindow* window) {
+    std::string labels;
+    for (wxWindow* child : window->GetChildren())
+        labels += child->GetLabel().utf8_string() + "|";
+    return labels;
+}
+
+// "Detect!" searches behind a "Please wait" window, so the setup dialog
+// stays alive; its Cancel ends the search at once with what has answered.
+// Here nothing answers, and the search would take two seconds (loopback and
+// one adapter) without Cancel.
+TEST_F(CommSetupTest, DetectCanBeCancelledWhileItSearches) {
+    const std::string ini = "[CommSetup]\nconnType=2\nTCPHost=192.168.1.99\n";
+    Start(ini);
+    ASSERT_TRUE(WaitConnected());
+    double endedMs = -1;
+    std::string labels;
+    DialogDriver<BackgroundTaskDlg> wait([&](BackgroundTaskDlg& dialog) {
+        labels = LabelsOf(&dialog);
+        PumpFor(300);
+        const auto pressed = std::chrono::steady_clock::now();
+        PressCancelOfPleaseWait(dialog);
+        // The search ends the window by itself once the worker has stopped.
+        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsModal(); }, 5000));
+        endedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
+    });
+    DialogDriver<DiscoverIPResultsDlg> results([](DiscoverIPResultsDlg&) { ADD_FAILURE() << "results shown"; });
+    Setup([&](Connection::CommSetupDlg& dialog) {
+        PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
+        EXPECT_TRUE(wait.Ran()) << "no \"Please wait\" window";
+        EXPECT_EQ(Host(&dialog), "192.168.1.99");
+        PressButton(dialog, wxID_CANCEL);
+    });
+    EXPECT_NE(labels.find("Searching the local networks..."), std::string::npos) << labels;
+    EXPECT_NE(labels.find("Cancel"), std::string::npos) << labels;
+    EXPECT_GE(endedMs, 0);
+    EXPECT_LT(endedMs, 1000) << "the search went on after Cancel";
+    std::printf("search ended %.0f ms after Cancel\n", endedMs);
+    // Nothing had answered: the user is told so.
+    ASSERT_EQ(boxes_->Messages().size(), 1u);
+    EXPECT_EQ(boxes_->Messages()[0], kNoDeviceFound);
+    EXPECT_EQ(searchCount_, 0) << "Detect! is no device search";
+}
+
 // The results dialog on its own: which row OK takes.
 class DiscoverResultsTest : public ::testing::Test {
 protected:
@@ -385,6 +449,21 @@ TEST_F(DiscoverResultsTest, Screenshots) {
         DialogDriver<DiscoverIPResultsDlg> shootResults(
             [&](DiscoverIPResultsDlg& d) { Screenshot(&d, std::string("discoverresults-") + language); });
         results.ShowModal();
+        // The window of a search under way (here one that waits for Cancel).
+        struct Waiting : TaskFunction {
+            Waiting() { canStop = true; }
+            bool operator()() override {
+                while (!StopRequested())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return true;
+            }
+        } waiting;
+        DialogDriver<BackgroundTaskDlg> shootWait([&](BackgroundTaskDlg& d) {
+            Screenshot(&d, std::string("discoverwait-") + language);
+            PressCancelOfPleaseWait(d);
+            EXPECT_TRUE(PumpUntil([&] { return !d.IsModal(); }, 5000));
+        });
+        EXPECT_TRUE(RunBackgroundTask(nullptr, waiting, _("Searching the local networks...")));
     }
 }
 
