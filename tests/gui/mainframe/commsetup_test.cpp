@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include <wx/app.h>
 #include <wx/button.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
@@ -331,25 +332,37 @@ TEST_F(CommSetupTest, DetectWithThePortTakenShowsTheErrorAndKeepsTheDialog) {
     EXPECT_EQ(ReadFileText(IniPath()), ini);
 }
 
-// The "Please wait" window's Cancel button, pressed as a user presses it.
-void PressCancelOfPleaseWait(wxDialog& dialog) {
-    for (wxWindow* child : dialog.GetChildren()) {
+// The open "Please wait" window, if any.
+BackgroundTaskDlg* OpenPleaseWait() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<BackgroundTaskDlg*>(window); dialog && dialog->IsModal())
+            return dialog;
+    return nullptr;
+}
+
+// Looks at the "Please wait" window once it is open (its labels, a picture)
+// and presses its Cancel button as a user does. The window then waits for
+// the search to stop and ends by itself, in its own loop.
+void LookAndCancel(std::string& labels, std::chrono::steady_clock::time_point& pressed, const std::string& picture) {
+    ASSERT_TRUE(PumpUntil([] { return OpenPleaseWait() != nullptr; }, 5000)) << "no \"Please wait\" window";
+    BackgroundTaskDlg* dialog = OpenPleaseWait();
+    for (wxWindow* child : dialog->GetChildren())
+        labels += child->GetLabel().utf8_string() + "|";
+    if (picture.empty())
+        PumpFor(300);
+    else
+        SaveScreenshot(dialog, picture);
+    for (wxWindow* child : dialog->GetChildren()) {
         auto* button = dynamic_cast<wxButton*>(child);
         if (button && button->GetLabel() == wxGetTranslation("Cancel")) {
+            pressed = std::chrono::steady_clock::now();
             wxCommandEvent press(wxEVT_BUTTON, button->GetId());
             press.SetEventObject(button);
             button->ProcessWindowEvent(press);
             return;
         }
     }
-    ADD_FAILURE() << "no Cancel button";
-}
-
-std::string LabelsOf(wxWindow* window) {
-    std::string labels;
-    for (wxWindow* child : window->GetChildren())
-        labels += child->GetLabel().utf8_string() + "|";
-    return labels;
+    ADD_FAILURE() << "no Cancel button: " << labels;
 }
 
 // "Detect!" searches behind a "Please wait" window, so the setup dialog
@@ -360,27 +373,20 @@ TEST_F(CommSetupTest, DetectCanBeCancelledWhileItSearches) {
     const std::string ini = "[CommSetup]\nconnType=2\nTCPHost=192.168.1.99\n";
     Start(ini);
     ASSERT_TRUE(WaitConnected());
-    double endedMs = -1;
     std::string labels;
-    DialogDriver<BackgroundTaskDlg> wait([&](BackgroundTaskDlg& dialog) {
-        labels = LabelsOf(&dialog);
-        PumpFor(300);
-        const auto pressed = std::chrono::steady_clock::now();
-        PressCancelOfPleaseWait(dialog);
-        // The search ends the window by itself once the worker has stopped.
-        EXPECT_TRUE(PumpUntil([&] { return !dialog.IsModal(); }, 5000));
-        endedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
-    });
+    std::chrono::steady_clock::time_point pressed{};
+    double endedMs = -1;
     DialogDriver<DiscoverIPResultsDlg> results([](DiscoverIPResultsDlg&) { ADD_FAILURE() << "results shown"; });
     Setup([&](Connection::CommSetupDlg& dialog) {
+        dialog.CallAfter([&] { LookAndCancel(labels, pressed, ""); });
         PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
-        EXPECT_TRUE(wait.Ran()) << "no \"Please wait\" window";
+        endedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
         EXPECT_EQ(Host(&dialog), "192.168.1.99");
         PressButton(dialog, wxID_CANCEL);
     });
     EXPECT_NE(labels.find("Searching the local networks..."), std::string::npos) << labels;
     EXPECT_NE(labels.find("Cancel"), std::string::npos) << labels;
-    EXPECT_GE(endedMs, 0);
+    ASSERT_NE(pressed, std::chrono::steady_clock::time_point{}) << "Cancel not pressed";
     EXPECT_LT(endedMs, 1000) << "the search went on after Cancel";
     std::printf("search ended %.0f ms after Cancel\n", endedMs);
     // Nothing had answered: the user is told so.
@@ -458,12 +464,11 @@ TEST_F(DiscoverResultsTest, Screenshots) {
                 return true;
             }
         } waiting;
-        DialogDriver<BackgroundTaskDlg> shootWait([&](BackgroundTaskDlg& d) {
-            Screenshot(&d, std::string("discoverwait-") + language);
-            PressCancelOfPleaseWait(d);
-            EXPECT_TRUE(PumpUntil([&] { return !d.IsModal(); }, 5000));
-        });
+        std::string labels;
+        std::chrono::steady_clock::time_point pressed{};
+        wxTheApp->CallAfter([&] { LookAndCancel(labels, pressed, std::string("discoverwait-") + language); });
         EXPECT_TRUE(RunBackgroundTask(nullptr, waiting, _("Searching the local networks...")));
+        EXPECT_TRUE(waiting.StopRequested()) << labels;
     }
 }
 
