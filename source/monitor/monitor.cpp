@@ -236,6 +236,12 @@ MonitorSnapshot Monitor::Snapshot() const {
 }
 
 RateHistory Monitor::History() const {
+    // Seconds kept from before a long silence are no longer of the last ten minutes.
+    const double oldest = NowSinceEpoch() - static_cast<double>(kHistory.count());
     std::lock_guard<std::mutex> lock(mutex_);
-    return history_;
+    RateHistory recent;
+    for (const RatePoint& point : history_)
+        if (point.time >= oldest)
+            recent.push_back(point);
+    return recent;
 }

@@ -167,8 +167,17 @@ TEST(VemoctlServe, LiveDataThatStopsIsWithdrawnUntilItComesAgain) {
     EXPECT_NE(serve.Tool().Err().find("No live data from the device since "), std::string::npos)
         << serve.Tool().Err();
 
+    // The live page's ten minutes: one point a second while records came,
+    // none while they do not, each at the time its rates were served.
+    const auto history = [&] { return nlohmann::json::parse(HttpGet(serve.Port(), "/history.json"))["points"]; };
+    const nlohmann::json kept = history();
+    ASSERT_GE(kept.size(), 1u);
+    EXPECT_LE(kept.back()[0].get<double>(), silent.at("vemo_last_record_timestamp_seconds"));
+    EXPECT_GE(kept.back()[0].get<double>(), silent.at("vemo_last_record_timestamp_seconds") - 1.5);
+
     // Ten seconds into the silence the device is asked for its records again.
     EXPECT_TRUE(WaitUntil([&] { return Count(tap.Sent(), "!SR 10\n") > asked; }, 15)) << tap.Sent();
+    EXPECT_EQ(history().size(), kept.size()) << "points while the device sent nothing";
     EXPECT_EQ(serve.Metrics().at("vemo_live_data"), 0);
 
     // A reconnect to the silent device: connected, and still no live data.
@@ -189,6 +198,13 @@ TEST(VemoctlServe, LiveDataThatStopsIsWithdrawnUntilItComesAgain) {
     EXPECT_GT(again.at("vemo_counts_total{channel=a}"), silent.at("vemo_counts_total{channel=a}"));
     const nlohmann::json live = nlohmann::json::parse(HttpGet(serve.Port(), "/state.json"));
     EXPECT_EQ(live["live"], true);
+    const nlohmann::json resumed = history();
+    ASSERT_GT(resumed.size(), kept.size());
+    bool served = false;
+    for (const auto& point : resumed)
+        served = served || (point[0].get<double>() == live["ratesTime"].get<double>() &&
+                            point[1].get<double>() == live["a"]["rate"].get<double>());
+    EXPECT_TRUE(served) << "no point for the rates served";
     EXPECT_TRUE(live["a"]["rate"].is_number()) << live.dump();
     EXPECT_NE(serve.Tool().Err().find("Live data from the device again at "), std::string::npos)
         << serve.Tool().Err();
