@@ -40,20 +40,28 @@ The command-line tool vemoctl offers the same functions to scripts and
 serves a detector's live state to Prometheus, for which the package brings
 alerting rules and a Grafana dashboard. The package installs udev rules
 that let the user at the seat open the device on USB without root.")
-# The removal scripts stop and forget the package's services, if it has any.
+# The maintainer scripts reload, restart on upgrade, stop and forget the
+# package's services, if it has any: plain units by name, templates
+# ("name@.service") by the instances that systemd has of them.
 set(VEMO_SYSTEMD_UNIT_NAMES "")
+set(VEMO_SYSTEMD_TEMPLATES "")
 foreach(unit IN LISTS VEMO_SYSTEMD_UNITS)
   get_filename_component(name ${unit} NAME)
-  string(APPEND VEMO_SYSTEMD_UNIT_NAMES " ${name}")
+  if(name MATCHES "^(.+@)\\.service$")
+    string(APPEND VEMO_SYSTEMD_TEMPLATES " ${CMAKE_MATCH_1}")
+  else()
+    string(APPEND VEMO_SYSTEMD_UNIT_NAMES " ${name}")
+  endif()
 endforeach()
 string(STRIP "${VEMO_SYSTEMD_UNIT_NAMES}" VEMO_SYSTEMD_UNIT_NAMES)
-foreach(script prerm postrm)
+string(STRIP "${VEMO_SYSTEMD_TEMPLATES}" VEMO_SYSTEMD_TEMPLATES)
+foreach(script postinst prerm postrm)
   configure_file(${CMAKE_CURRENT_SOURCE_DIR}/${script}.in ${CMAKE_CURRENT_BINARY_DIR}/${script} @ONLY
                  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ
                  WORLD_EXECUTE)
 endforeach()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA
-    ${CMAKE_CURRENT_SOURCE_DIR}/postinst
+    ${CMAKE_CURRENT_BINARY_DIR}/postinst
     ${CMAKE_CURRENT_BINARY_DIR}/prerm
     ${CMAKE_CURRENT_BINARY_DIR}/postrm)
 # Files below /etc that dpkg keeps as edited (and removes on purge).

@@ -8,6 +8,7 @@
 #include "console.h"
 #include "discoverip/discoverip.h"
 #include "json.h"
+#include "util/terminaltext.h"
 
 namespace {
 
@@ -22,9 +23,10 @@ void Describe(wxCmdLineParser& parser) {
     parser.AddSwitch("", "all", _("list devices of every type, not only Vemo"));
 }
 
-// An empty field would shift the columns a reader splits at blanks.
+// An empty field would shift the columns a reader splits at blanks; what the
+// device sent must not act on the terminal.
 wxString Column(const std::string& text) {
-    const wxString shown = DiscoveryText(text);
+    const wxString shown = TerminalSafe(DiscoveryText(text));
     return shown.empty() ? wxString("-") : shown;
 }
 
@@ -57,9 +59,16 @@ int Run(const GlobalOptions&, const wxCmdLineParser& parser) {
     Console::Progress progress;
     progress.Say(_("Searching the local networks..."));
     // Ctrl-C ends the search with what has answered so far.
-    const std::vector<DiscoverResult> results =
-        DiscoverDevices(parser.Found("all") ? "" : kDeviceTypeName, [] { return Console::StopRequested(); });
+    std::vector<DiscoveryFailure> failures;
+    const std::vector<DiscoverResult> results = DiscoverDevices(
+        parser.Found("all") ? "" : kDeviceTypeName, [] { return Console::StopRequested(); }, &failures);
     progress.Clear();
+    // The other adapters' answers are shown; the reader learns where the
+    // search could not look.
+    for (const DiscoveryFailure& failure : failures)
+        Console::Err(wxString::Format(_("The search on %s failed: %s"), DiscoveryAddressText(failure.address),
+                                      failure.message) +
+                     "\n");
     const bool json = parser.Found("json");
     if (json || !results.empty())
         Console::Out(json ? ResultsJson(results) : ResultsText(results));

@@ -1,5 +1,7 @@
 #include "json.h"
 
+#include "util/terminaltext.h"
+
 wxString JsonString(const wxString& text) {
     wxString out = "\"";
     for (const wxUniChar c : text) {
@@ -8,7 +10,7 @@ wxString JsonString(const wxString& text) {
             out << '\\' << c;
         else if (code == '\n')
             out << "\\n";
-        else if (code < 0x20)
+        else if (code < 0x20 || IsControlForTerminals(code))
             out << wxString::Format("\\u%04x", code);
         else
             out << c;

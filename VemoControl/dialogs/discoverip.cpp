@@ -2,17 +2,20 @@
 
 #include <vector>
 #include <wx/msgdlg.h>
-#include <wx/utils.h>
+#include <wx/translation.h>
 
+#include "dialogs/backgroundtaskdlg.h"
 #include "dialogs/discoveripresultsdlg.h"
-#include "discoverip/discoverip.h"
+#include "discoverip/discoverytask.h"
 
 wxString DiscoverIP(wxWindow* parent, const std::string& deviceTypeName) {
-    std::vector<DiscoverResult> results;
-    {
-        wxBusyCursor busy;
-        results = DiscoverDevices(deviceTypeName);
-    }
+    // On a worker behind the "Please wait" window: its Cancel ends the
+    // search with what has answered, however long the networks would keep it.
+    DiscoveryTask task(deviceTypeName);
+    RunBackgroundTask(parent, task, _("Searching the local networks..."));
+    if (task.Failure())
+        std::rethrow_exception(task.Failure());
+    const std::vector<DiscoverResult>& results = task.Results();
     if (results.empty()) {
         wxMessageBox(NoDeviceFoundText(), parent ? parent->GetLabel() : wxString(), wxOK, parent);
         return wxString();

@@ -14,6 +14,10 @@ struct DiscoverResult {
     uint32_t address = 0;  // the sender, in network byte order as received
     std::string name;
     std::string mac;
+
+    bool operator==(const DiscoverResult& other) const {
+        return address == other.address && name == other.name && mac == other.mac;
+    }
 };
 
 // Name and MAC text read from one answer datagram; what the answer lacks

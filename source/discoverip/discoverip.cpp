@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <wx/translation.h>
 
 #include "discoverip/localadapters.h"
@@ -13,8 +14,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// A pass ends when this long passes without a datagram.
+// A pass ends when this long passes without a new answer.
 constexpr std::chrono::milliseconds kIdleWait{1000};
+constexpr std::chrono::milliseconds kPassLimit{kDiscoveryPassLimitMs};
 // How long a pass waits before it asks again whether to stop.
 constexpr std::chrono::milliseconds kStopPoll{100};
 // Answers are far shorter; the rest of a longer datagram is cut off.
@@ -80,46 +82,59 @@ void SendRequest(const UdpSocket& udp) {
         Fail("DiscoverIP: cannot send discover command", _("Unable to send discover command"));
 }
 
-// One datagram that the wait found waiting; false when the receive failed.
-bool ReceiveOne(Sockets::Handle socket, std::vector<DiscoverResult>& results, const std::string& deviceTypeName) {
+enum class Received { Failed, Nothing, NewAnswer };
+
+// One datagram that the wait found waiting. An answer already in this
+// pass's results (from `passStart` on) is not listed again.
+Received ReceiveOne(Sockets::Handle socket, std::vector<DiscoverResult>& results, size_t passStart,
+                    const std::string& deviceTypeName) {
     char buffer[kMaxDatagram];
     uint32_t sender = 0;
     const long n = Sockets::ReceiveFrom(socket, buffer, sizeof buffer, &sender);
     if (n < 0) {
         const int error = Sockets::LastError();
-        return Sockets::Interrupted(error) || Sockets::WouldBlock(error);
+        return Sockets::Interrupted(error) || Sockets::WouldBlock(error) ? Received::Nothing : Received::Failed;
     }
     std::optional<DiscoverResult> result =
         ReadDiscoveryDatagram(sender, buffer, static_cast<size_t>(n), deviceTypeName);
-    if (result)
-        results.push_back(std::move(*result));
-    return true;
+    if (!result || std::find(results.begin() + static_cast<std::ptrdiff_t>(passStart), results.end(), *result) !=
+                       results.end())
+        return Received::Nothing;
+    results.push_back(std::move(*result));
+    return Received::NewAnswer;
 }
 
-// Until a second passes without a datagram on any of the sockets, a receive
-// fails, or stop says so.
+// Until a second passes without a new answer on any of the sockets, the
+// pass limit is reached, a receive fails, or stop says so. Only new answers
+// prolong the wait: the program's own request, a device of another type,
+// an answer heard before or anything else sent to the port does not.
 void CollectAnswers(const std::vector<UdpSocket>& sockets, std::vector<DiscoverResult>& results,
                     const std::string& deviceTypeName, const DiscoveryStop& stop) {
     std::vector<Sockets::Handle> handles;
     for (const UdpSocket& udp : sockets)
         handles.push_back(udp.Handle());
+    const size_t passStart = results.size();
+    const Clock::time_point limit = Clock::now() + kPassLimit;
     Clock::time_point idleEnd = Clock::now() + kIdleWait;
     for (;;) {
         if (stop && stop())
             return;
         const Clock::time_point now = Clock::now();
-        if (now >= idleEnd)
+        const Clock::time_point end = std::min(idleEnd, limit);
+        if (now >= end)
             return;
-        auto wait = std::chrono::ceil<std::chrono::milliseconds>(idleEnd - now);
+        auto wait = std::chrono::ceil<std::chrono::milliseconds>(end - now);
         if (stop)
             wait = std::min(wait, kStopPoll);
         std::vector<Sockets::Handle> ready;
         if (!Sockets::WaitForInput(handles, static_cast<int>(wait.count()), &ready))
             return;
         for (Sockets::Handle socket : ready) {
-            if (!ReceiveOne(socket, results, deviceTypeName))
+            const Received received = ReceiveOne(socket, results, passStart, deviceTypeName);
+            if (received == Received::Failed)
                 return;
-            idleEnd = Clock::now() + kIdleWait;
+            if (received == Received::NewAnswer)
+                idleEnd = Clock::now() + kIdleWait;
         }
     }
 }
@@ -151,13 +166,26 @@ void DiscoverOnAdapter(uint32_t localAddress, std::vector<DiscoverResult>& resul
     DiscoverOn(adapter, results, deviceTypeName, stop);
 }
 
-std::vector<DiscoverResult> DiscoverDevices(const std::string& deviceTypeName, const DiscoveryStop& stop) {
+std::vector<DiscoverResult> DiscoverDevices(const std::string& deviceTypeName, const DiscoveryStop& stop,
+                                            std::vector<DiscoveryFailure>* failures) {
     std::vector<DiscoverResult> results;
+    std::exception_ptr first;
     for (const LocalAdapter& adapter : LocalAdapters()) {
         if (stop && stop())
             break;
-        DiscoverOn(adapter, results, deviceTypeName, stop);
+        try {
+            DiscoverOn(adapter, results, deviceTypeName, stop);
+        } catch (const wruntime_error& e) {
+            VEMO_LOG("discoverip", "DiscoverDevices")("Discovery on %s failed: %s",
+                                                      DiscoveryAddressText(adapter.address), e.what());
+            if (!first)
+                first = std::current_exception();
+            if (failures)
+                failures->push_back({adapter.address, wruntime_error::FromWhat(e)});
+        }
     }
+    if (results.empty() && first)
+        std::rethrow_exception(first);
     return results;
 }
 

@@ -58,8 +58,18 @@ std::string Firmware(int32_t version) {
     return text;
 }
 
+// Rates and alarms of the last record while records come; none of an
+// earlier connection or from before a silence.
+bool RatesCurrent(const MonitorSnapshot& s) {
+    return s.connected && s.live && s.haveRates;
+}
+
+bool StatusCurrent(const MonitorSnapshot& s) {
+    return s.connected && s.live && s.haveStatus;
+}
+
 void RateFamilies(const MonitorSnapshot& s, Exposition& out) {
-    if (!s.connected || !s.haveRates)
+    if (!RatesCurrent(s))
         return;
     out.Family("vemo_rate_cps", "gauge", "Count rate shown for a channel (smoothed, background subtracted).");
     for (int c = 0; c < 2; ++c)
@@ -78,21 +88,33 @@ void StateFamilies(const MonitorSnapshot& s, Exposition& out) {
     const char* const counted[3] = {"a", "b", "input"};
     for (int c = 0; c < 3; ++c)
         out.Sample("vemo_counts_total", Label("channel", counted[c]), s.countsTotal[c]);
-    // Flags of an earlier connection are not the device's present ones.
-    if (s.connected && s.haveStatus) {
+    // Flags of an earlier connection, or from before the records stopped,
+    // are not the device's present ones.
+    if (StatusCurrent(s)) {
         out.Family("vemo_status_flag", "gauge", "Device status flag set (1) or clear (0).");
         for (const StatusFlag& flag : StatusFlags())
             out.Sample("vemo_status_flag", Label("flag", flag.name), (s.status & flag.mask) != 0 ? 1 : 0);
     }
-    if (s.connected) {
+    if (RatesCurrent(s)) {
         out.Family("vemo_alarm", "gauge", "Channel's rate at or above its alarm level (1) or not (0).");
         for (int c = 0; c < 2; ++c)
             out.Sample("vemo_alarm", Label("channel", kChannel[c]), s.alarm[c] ? 1 : 0);
+    }
+    if (s.alarmLevel[0] || s.alarmLevel[1]) {
+        out.Family("vemo_alarm_level_cps", "gauge", "Alarm level of a channel's shown rate, where one is set.");
+        for (int c = 0; c < 2; ++c)
+            if (s.alarmLevel[c])
+                out.Sample("vemo_alarm_level_cps", Label("channel", kChannel[c]), *s.alarmLevel[c]);
+    }
+    if (s.connected) {
         out.Family("vemo_high_voltage_volts", "gauge", "Detector high voltage set in the device.");
         out.Sample("vemo_high_voltage_volts", "", s.highVoltage);
     }
     out.Family("vemo_connected", "gauge", "Whether the device is connected (1) or not (0).");
     out.Sample("vemo_connected", "", s.connected ? 1 : 0);
+    out.Family("vemo_live_data", "gauge",
+               "Whether the device sends its live data (1) or has sent none for a few seconds (0).");
+    out.Sample("vemo_live_data", "", s.connected && s.live ? 1 : 0);
     if (s.lastRecordTime > 0) {
         out.Family("vemo_last_record_timestamp_seconds", "gauge", "When the last live record arrived.");
         out.Sample("vemo_last_record_timestamp_seconds", "", s.lastRecordTime);
@@ -137,22 +159,38 @@ std::string MetricsText(const MonitorSnapshot& snapshot) {
 }
 
 std::string StateJson(const MonitorSnapshot& s) {
-    const bool current = s.connected && s.haveStatus;
+    const bool rates = RatesCurrent(s);
+    const bool status = StatusCurrent(s);
     std::string flags;
     for (const StatusFlag& flag : StatusFlags())
-        if (current && (s.status & flag.mask))
+        if (status && (s.status & flag.mask))
             flags += std::string(flags.empty() ? "" : ",") + JsonString(flag.name);
+    const auto orNull = [](bool known, double value) { return known ? JsonNumber(value) : std::string("null"); };
     std::string json = "{\"connected\":" + std::string(s.connected ? "true" : "false");
-    json += ",\"rates\":" + std::string(s.connected && s.haveRates ? "true" : "false");
+    json += ",\"live\":" + std::string(s.connected && s.live ? "true" : "false");
+    json += ",\"rates\":" + std::string(rates ? "true" : "false");
+    json += ",\"lastRecord\":" + orNull(s.lastRecordTime > 0, s.lastRecordTime);
+    json += ",\"ratesTime\":" + orNull(rates, s.ratesTime);
     for (int c = 0; c < 2; ++c) {
-        json += std::string(",\"") + kChannel[c] + "\":{\"rate\":" + JsonNumber(s.rate[c]) +
-                ",\"sigma\":" + JsonNumber(s.sigma[c]) + ",\"alarm\":" + (s.alarm[c] ? "true" : "false") + "}";
+        json += std::string(",\"") + kChannel[c] + "\":{\"rate\":" + orNull(rates, s.rate[c]) +
+                ",\"sigma\":" + orNull(rates, s.sigma[c]) + ",\"alarm\":" + (rates && s.alarm[c] ? "true" : "false") +
+                ",\"level\":" + orNull(s.alarmLevel[c].has_value(), s.alarmLevel[c].value_or(0)) + "}";
     }
-    json += ",\"input\":" + JsonNumber(s.inputRate) +
-            ",\"status\":" + (current ? std::to_string(s.status) : std::string("null")) + ",\"flags\":[" + flags + "]";
+    json += ",\"input\":" + orNull(rates, s.inputRate) +
+            ",\"status\":" + (status ? std::to_string(s.status) : std::string("null")) + ",\"flags\":[" + flags + "]";
     json += ",\"device\":" + (s.haveDevice ? "{\"serial\":" + std::to_string(s.serial) + ",\"firmware\":" +
                                                  JsonString(Firmware(s.firmware)) +
                                                  ",\"detector\":" + JsonString(s.detector) + "}"
                                            : std::string("null"));
     return json + "}";
+}
+
+std::string HistoryJson(const RateHistory& history) {
+    std::string json = "{\"points\":[";
+    for (const RatePoint& point : history) {
+        if (json.back() != '[')
+            json += ',';
+        json += "[" + JsonNumber(point.time) + "," + JsonNumber(point.rate[0]) + "," + JsonNumber(point.rate[1]) + "]";
+    }
+    return json + "]}";
 }

@@ -155,6 +155,18 @@ void DeviceSession::InitDevice() {
     RefreshState();
 }
 
+void DeviceSession::RestartLiveData() {
+    Vemo::Box& device = RequireDevice();
+    try {
+        device.SetDiag(1);
+        device.SetSR(10);
+    } catch (...) {
+        Drop();
+        throw;
+    }
+    ResetLive();
+}
+
 DeviceSession::TickResult DeviceSession::Tick() {
     TickResult result;
     if (!device_)

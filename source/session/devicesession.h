@@ -70,6 +70,10 @@ public:
     void RefreshState();
     // "!INIT", live data on again, and the state re-read.
     void InitDevice();
+    // Diagnostics and live data on once more, as at the connect: a device
+    // that stopped sending (its live data switched off from another link)
+    // sends again. The rates start afresh.
+    void RestartLiveData();
 
     // Writes. Each throws without a device; a device error goes on to the
     // caller (the values sent before it are in force), the device stays.

@@ -76,6 +76,19 @@ bool ReadLine(int fd, std::string* line, int timeoutMs) {
     }
 }
 
+int ConnectFrom(int host, unsigned short port) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in source = Address(0);
+    source.sin_addr.s_addr = htonl(INADDR_LOOPBACK - 1 + static_cast<uint32_t>(host));
+    const sockaddr_in target = Address(port);
+    if (fd < 0 || bind(fd, reinterpret_cast<const sockaddr*>(&source), sizeof source) != 0 ||
+        connect(fd, reinterpret_cast<const sockaddr*>(&target), sizeof target) != 0) {
+        CloseFd(fd);
+        return -1;
+    }
+    return fd;
+}
+
 void CloseFd(int fd) {
     if (fd >= 0)
         close(fd);

@@ -20,6 +20,11 @@ struct Listener {
     unsigned short port = 0;
 };
 
+// A TCP connection to 127.0.0.1:port from the loopback address 127.0.0.<host>
+// (any of them reaches the machine itself), so that a test can be several
+// clients; -1 when it fails.
+int ConnectFrom(int host, unsigned short port);
+
 // A port on 127.0.0.1 where nothing listens (bound once, then released).
 unsigned short UnusedPort();
 bool SendAll(int fd, const std::string& bytes);

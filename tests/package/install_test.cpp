@@ -216,14 +216,25 @@ TEST(Package, PassesLintianAndTheDesktopValidators) {
 // The monitoring service as systemd reads it, and its alerting rules as
 // Prometheus reads them, from where the package put them.
 TEST(Package, ServiceUnitAndAlertRulesPassTheirTools) {
+    TempDir instances;
     for (const std::string& name : BuiltFiles(VEMO_SOURCE_TREE "/packaging", ".service")) {
         const ToolResult verify = Sh("systemd-analyze verify /lib/systemd/system/" + name + " 2>&1");
         EXPECT_EQ(verify.code, 0) << name << "\n" << verify.out;
         EXPECT_EQ(verify.out, "") << name;
+        // A template also as the instance a lab enables, named by a link to it.
+        const size_t at = name.find("@.");
+        if (at == std::string::npos)
+            continue;
+        const std::string instance = instances / (name.substr(0, at + 1) + "lab1" + name.substr(at + 1));
+        fs::create_symlink("/lib/systemd/system/" + name, instance);
+        const ToolResult verifyInstance = Sh("systemd-analyze verify '" + instance + "' 2>&1");
+        EXPECT_EQ(verifyInstance.code, 0) << instance << "\n" << verifyInstance.out;
+        EXPECT_EQ(verifyInstance.out, "") << instance;
     }
+    EXPECT_TRUE(HasFile("/lib/systemd/system/vemoctl-serve@.service"));
     const ToolResult rules = Sh("promtool check rules /usr/share/vemo-control/monitoring/vemo-alerts.yml 2>&1");
     EXPECT_EQ(rules.code, 0) << rules.out;
-    EXPECT_NE(rules.out.find("SUCCESS: 6 rules found"), std::string::npos) << rules.out;
+    EXPECT_NE(rules.out.find("SUCCESS: 8 rules found"), std::string::npos) << rules.out;
 }
 
 // The manual page names every command and every option that the installed

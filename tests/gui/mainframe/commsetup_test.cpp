@@ -9,11 +9,16 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <wx/app.h>
+#include <wx/button.h>
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/listctrl.h>
@@ -27,7 +32,9 @@
 #include "connect/commsettings.h"
 #include "dialogdriver.h"
 #include "dialogs/commsetupdlg.h"
+#include "dialogs/backgroundtaskdlg.h"
 #include "dialogs/discoveripresultsdlg.h"
+#include "session/taskfunction.h"
 #include "mainframetest.h"
 #include "testnetwork.h"
 #include "util/platformpaths.h"
@@ -318,6 +325,69 @@ TEST_F(CommSetupTest, DetectWithThePortTakenShowsTheErrorAndKeepsTheDialog) {
     EXPECT_EQ(ReadFileText(IniPath()), ini);
 }
 
+// The open "Please wait" window, if any.
+BackgroundTaskDlg* OpenPleaseWait() {
+    for (wxWindow* window : wxTopLevelWindows)
+        if (auto* dialog = dynamic_cast<BackgroundTaskDlg*>(window); dialog && dialog->IsModal())
+            return dialog;
+    return nullptr;
+}
+
+// Looks at the "Please wait" window once it is open (its labels, a picture)
+// and presses its Cancel button as a user does. The window then waits for
+// the search to stop and ends by itself, in its own loop.
+void LookAndCancel(std::string& labels, std::chrono::steady_clock::time_point& pressed, const std::string& picture) {
+    ASSERT_TRUE(PumpUntil([] { return OpenPleaseWait() != nullptr; }, 5000)) << "no \"Please wait\" window";
+    BackgroundTaskDlg* dialog = OpenPleaseWait();
+    for (wxWindow* child : dialog->GetChildren())
+        labels += child->GetLabel().utf8_string() + "|";
+    if (picture.empty())
+        PumpFor(300);
+    else
+        SaveScreenshot(dialog, picture);
+    for (wxWindow* child : dialog->GetChildren()) {
+        auto* button = dynamic_cast<wxButton*>(child);
+        if (button && button->GetLabel() == wxGetTranslation("Cancel")) {
+            pressed = std::chrono::steady_clock::now();
+            wxCommandEvent press(wxEVT_BUTTON, button->GetId());
+            press.SetEventObject(button);
+            button->ProcessWindowEvent(press);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no Cancel button: " << labels;
+}
+
+// "Detect!" searches behind a "Please wait" window, so the setup dialog
+// stays alive; its Cancel ends the search at once with what has answered.
+// Here nothing answers, and the search would take two seconds (loopback and
+// one adapter) without Cancel.
+TEST_F(CommSetupTest, DetectCanBeCancelledWhileItSearches) {
+    const std::string ini = "[CommSetup]\nconnType=2\nTCPHost=192.168.1.99\n";
+    Start(ini);
+    ASSERT_TRUE(WaitConnected());
+    std::string labels;
+    std::chrono::steady_clock::time_point pressed{};
+    double endedMs = -1;
+    DialogDriver<DiscoverIPResultsDlg> results([](DiscoverIPResultsDlg&) { ADD_FAILURE() << "results shown"; });
+    Setup([&](Connection::CommSetupDlg& dialog) {
+        dialog.CallAfter([&] { LookAndCancel(labels, pressed, ""); });
+        PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
+        endedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();
+        EXPECT_EQ(Host(&dialog), "192.168.1.99");
+        PressButton(dialog, wxID_CANCEL);
+    });
+    EXPECT_NE(labels.find("Searching the local networks..."), std::string::npos) << labels;
+    EXPECT_NE(labels.find("Cancel"), std::string::npos) << labels;
+    ASSERT_NE(pressed, std::chrono::steady_clock::time_point{}) << "Cancel not pressed";
+    EXPECT_LT(endedMs, 1000) << "the search went on after Cancel";
+    std::printf("search ended %.0f ms after Cancel\n", endedMs);
+    // Nothing had answered: the user is told so.
+    ASSERT_EQ(boxes_->Messages().size(), 1u);
+    EXPECT_EQ(boxes_->Messages()[0], kNoDeviceFound);
+    EXPECT_EQ(searchCount_, 0) << "Detect! is no device search";
+}
+
 // The results dialog on its own: which row OK takes.
 class DiscoverResultsTest : public ::testing::Test {
 protected:
@@ -378,6 +448,20 @@ TEST_F(DiscoverResultsTest, Screenshots) {
         DialogDriver<DiscoverIPResultsDlg> shootResults(
             [&](DiscoverIPResultsDlg& d) { Screenshot(&d, std::string("discoverresults-") + language); });
         results.ShowModal();
+        // The window of a search under way (here one that waits for Cancel).
+        struct Waiting : TaskFunction {
+            Waiting() { canStop = true; }
+            bool operator()() override {
+                while (!StopRequested())
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                return true;
+            }
+        } waiting;
+        std::string labels;
+        std::chrono::steady_clock::time_point pressed{};
+        wxTheApp->CallAfter([&] { LookAndCancel(labels, pressed, std::string("discoverwait-") + language); });
+        EXPECT_TRUE(RunBackgroundTask(nullptr, waiting, _("Searching the local networks...")));
+        EXPECT_TRUE(waiting.StopRequested()) << labels;
     }
 }
 

@@ -14,6 +14,7 @@
 #include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/stattext.h>
+#include <wx/translation.h>
 #include <wx/weakref.h>
 
 #include "dialogs/backgroundtaskdlg.h"
@@ -122,9 +123,16 @@ public:
 
 protected:
     int Enter(wxDialog* dialog) override {
-        if (dynamic_cast<BackgroundTaskDlg*>(dialog))
+        if (dynamic_cast<BackgroundTaskDlg*>(dialog) && !IsNetworkSearch(dialog))
             onOpen_();
         return wxID_NONE;
+    }
+    // "Detect!" waits for the network discovery in the same kind of window.
+    static bool IsNetworkSearch(wxDialog* dialog) {
+        for (wxWindow* child : dialog->GetChildren())
+            if (child->GetLabel() == wxGetTranslation("Searching the local networks..."))
+                return true;
+        return false;
     }
     void Exit(wxDialog*) override {}
 

@@ -10,7 +10,9 @@
 #include <csignal>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <netinet/in.h>
 #include <poll.h>
 #include <string>
@@ -95,6 +97,10 @@ const ToolCase kToolCases[] = {
      "192.168.1.20     VEMO-1234  3E:91:5B:00:01:02\n"},
     {"device on another network answering by broadcast", 1, {"--discovery-reply", "broadcast"}, {"discover"}, 0,
      "172.31.5.20      VEMO-1234  3E:91:5B:00:01:02\n", "172.31.5.20/16"},
+    {"escape sequences in a name are shown, not obeyed", 1, {"--discovery-name", "VEMO-\x1b]0;owned\x07\x1b[2J"},
+     {"discover"}, 0, "192.168.1.20     VEMO-\\x1b]0;owned\\x07\\x1b[2J  3E:91:5B:00:01:02\n"},
+    {"escape sequences in a name, as JSON", 1, {"--discovery-name", "VEMO-\x1b[2J\x7f"}, {"discover", "--json"}, 0,
+     "[{\"address\": \"192.168.1.20\", \"name\": \"VEMO-\\u001b[2J\\u007f\", \"mac\": \"3E:91:5B:00:01:02\"}]\n"},
     {"broadcast answer on two adapters is listed twice", 2, {"--discovery-reply", "broadcast"},
      {"discover", "--json"}, 0,
      "[{\"address\": \"172.31.5.20\", \"name\": \"VEMO-1234\", \"mac\": \"3E:91:5B:00:01:02\"},\n"
@@ -243,7 +249,7 @@ TEST_F(DiscoveryNetworkTest, OneAdapterPassKeepsTheAnswersInOrderOfArrival) {
     EXPECT_EQ(results[2].mac, "3E:91:5B:00:01:02");
 }
 
-TEST_F(DiscoveryNetworkTest, PortInUseOnTheAddressEndsTheRun) {
+TEST_F(DiscoveryNetworkTest, PortInUseOnTheOnlyAdapterIsReported) {
     Build(1);
     NetnsScope inHost(network_->Host());
     const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
@@ -261,8 +267,37 @@ TEST_F(DiscoveryNetworkTest, PortInUseOnTheAddressEndsTheRun) {
         EXPECT_EQ(wruntime_error::FromWhat(e), "Unable to bind socket for IP detection");
     }
     EXPECT_TRUE(log.Contains("DiscoverIP: cannot bind socket")) << log.All();
-    // The whole run ends at the first address that fails.
+    // No other adapter found a device: the failure, not "no device", is
+    // what the run reports.
     EXPECT_THROW(DiscoverDevices("Vemo"), wruntime_error);
+    close(holder);
+}
+
+// Another program holds the discovery port on the second adapter: the
+// first adapter's answers are kept, and the reader learns where the search
+// could not look.
+TEST_F(DiscoveryNetworkTest, PortInUseOnOneAdapterKeepsTheOthersAnswers) {
+    Build(2);
+    StartResponder({});
+    NetnsScope inHost(network_->Host());
+    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in taken{};
+    taken.sin_family = AF_INET;
+    taken.sin_port = htons(kDiscoveryPort);
+    taken.sin_addr.s_addr = Address("192.168.1.11");
+    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&taken), sizeof taken), 0);
+    std::vector<DiscoveryFailure> failures;
+    const std::vector<DiscoverResult> results = DiscoverDevices("Vemo", nullptr, &failures);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_EQ(DiscoveryAddressText(results[0].address), "192.168.1.20");
+    EXPECT_EQ(results[0].name, "VEMO-1234");
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(DiscoveryAddressText(failures[0].address), "192.168.1.11");
+    EXPECT_EQ(failures[0].message, "Unable to bind socket for IP detection");
+    const ToolResult tool = RunTool(VEMOCTL_PATH, {"discover"});
+    EXPECT_EQ(tool.code, 0) << tool.err;
+    EXPECT_EQ(tool.out, "192.168.1.20     VEMO-1234  3E:91:5B:00:01:02\n");
+    EXPECT_EQ(tool.err, "The search on 192.168.1.11 failed: Unable to bind socket for IP detection\n");
     close(holder);
 }
 
@@ -313,6 +348,127 @@ TEST_F(DiscoveryNetworkTest, IdleWaitCountsFromTheLastDatagram) {
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0].name, "VEMO-1");
     EXPECT_EQ(results[1].name, "VEMO-2");
+}
+
+// Beside the devices, a sender that never stops: another PC searching over
+// and over (its requests broadcast), a device that keeps announcing itself
+// (under a new name each time when `newNames`), and stray datagrams sent to
+// the host's addresses, each every 20 ms.
+class ChattySender {
+public:
+    explicit ChattySender(const std::string& ns, bool newNames = false) : newNames_(newNames) {
+        NetnsScope inDevice(ns);
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const int on = 1;
+        sockaddr_in own{};
+        own.sin_family = AF_INET;
+        own.sin_port = htons(kDiscoveryPort);
+        own.sin_addr.s_addr = Address("192.168.1.20");
+        if (fd_ < 0 || setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &on, sizeof on) != 0 ||
+            setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+            setsockopt(fd_, SOL_SOCKET, SO_BINDTODEVICE, "br0", 3) != 0)
+            throw std::runtime_error("chatty sender: cannot make its socket");
+        // From the device's own address but another port than the responder's.
+        own.sin_port = 0;
+        if (bind(fd_, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0)
+            throw std::runtime_error("chatty sender: cannot bind");
+        thread_ = std::thread([this] { Run(); });
+    }
+    ~ChattySender() {
+        stop_ = true;
+        thread_.join();
+        close(fd_);
+    }
+    size_t Sent() const { return sent_; }
+
+private:
+    void Run() {
+        std::pair<const char*, std::string> datagrams[] = {
+            {"255.255.255.255", "D"},
+            {"255.255.255.255", "VEMO-CHATTY\r\nAA:BB:CC:00:00:01\r\n"},
+            {"192.168.1.10", "hello?"},
+            {"192.168.1.11", std::string(1200, 'x')},
+        };
+        for (size_t round = 0; !stop_; ++round) {
+            if (newNames_)
+                datagrams[1].second = "VEMO-NEW-" + std::to_string(round) + "\r\nAA:BB:CC:00:00:01\r\n";
+            for (const auto& [to, bytes] : datagrams) {
+                sockaddr_in target{};
+                target.sin_family = AF_INET;
+                target.sin_port = htons(kDiscoveryPort);
+                target.sin_addr.s_addr = Address(to);
+                if (sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<sockaddr*>(&target), sizeof target) > 0)
+                    ++sent_;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    bool newNames_;
+    int fd_ = -1;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> sent_{0};
+    std::thread thread_;
+};
+
+// With a chatty sender on the segment the search still ends within its
+// limit, loopback and two adapters at most three passes' limits, and lists
+// every device once per adapter: the simulated device and the chatty one.
+TEST_F(DiscoveryNetworkTest, AChattySenderCannotKeepTheSearchGoing) {
+    Build(2);
+    StartResponder({});
+    ChattySender chatty(network_->Device());
+    NetnsScope inHost(network_->Host());
+    const auto start = std::chrono::steady_clock::now();
+    ToolProcess tool(VEMOCTL_PATH, {"discover", "--json"});
+    const int code = tool.Wait(3 * kDiscoveryPassLimitMs + 5000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(code, 0) << "still searching after " << seconds << " s\n" << tool.Err();
+    EXPECT_GT(chatty.Sent(), 100u);
+    const nlohmann::json found = nlohmann::json::parse(tool.Out());
+    std::map<std::string, int> listed;
+    for (const auto& device : found)
+        ++listed[device["address"].get<std::string>() + " " + device["name"].get<std::string>()];
+    const std::map<std::string, int> expected = {{"192.168.1.20 VEMO-1234", 2}, {"192.168.1.20 VEMO-CHATTY", 2}};
+    EXPECT_EQ(listed, expected) << tool.Out();
+    std::printf("search with a chatty sender beside the device: %.1f s, %zu datagrams sent meanwhile\n", seconds,
+                chatty.Sent());
+    // The library's own pass: the same within its limit.
+    std::vector<DiscoverResult> results;
+    const auto passStart = std::chrono::steady_clock::now();
+    DiscoverOnAdapter(Address("192.168.1.10"), results, "Vemo");
+    const double pass = std::chrono::duration<double>(std::chrono::steady_clock::now() - passStart).count();
+    EXPECT_LE(pass, kDiscoveryPassLimitMs / 1000.0 + 0.5);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].name == "VEMO-1234" ? results[1].name : results[0].name, "VEMO-CHATTY");
+}
+
+// A sender whose every answer is new (a new name each time) keeps each pass
+// going until its limit, and no longer: the search ends within three limits
+// with the simulated device found on both adapters.
+TEST_F(DiscoveryNetworkTest, EverNewAnswersMeetThePassLimit) {
+    Build(2);
+    StartResponder({});
+    ChattySender chatty(network_->Device(), true);
+    NetnsScope inHost(network_->Host());
+    const auto start = std::chrono::steady_clock::now();
+    ToolProcess tool(VEMOCTL_PATH, {"discover", "--json"});
+    const int code = tool.Wait(3 * kDiscoveryPassLimitMs + 5000);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(code, 0) << "still searching after " << seconds << " s\n" << tool.Err();
+    const nlohmann::json found = nlohmann::json::parse(tool.Out());
+    int device = 0;
+    size_t others = 0;
+    for (const auto& answer : found) {
+        if (answer["name"] == "VEMO-1234")
+            ++device;
+        else
+            ++others;
+    }
+    EXPECT_EQ(device, 2) << tool.Out();
+    // Two passes of about three seconds, fifty a second from the sender.
+    EXPECT_GT(others, 100u);
+    std::printf("search with ever-new answers beside the device: %.1f s, %zu of them listed\n", seconds, others);
 }
 
 size_t OpenDescriptors() {

@@ -1,9 +1,12 @@
 // vemoctl serve as HTTP clients meet it: what it refuses and how, where it
 // listens unless told, how it ends while waiting to reconnect, what it says
-// of the device's status after a reconnect, and clients that trickle their
-// requests byte by byte, more of them than it keeps connections.
+// of the device's status after a reconnect, clients that trickle their
+// requests byte by byte, more of them than it keeps connections, host names
+// it does not answer to, a client that does not read, one address that
+// opens too many connections, and what it tells a service manager.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,6 +15,7 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -196,10 +200,10 @@ TEST(VemoctlServeClients, SlowClientsBeyondTheLimitDoNotKeepANewClientOut) {
     constexpr int kSlow = 300;  // the server keeps 256
     const std::string request = "GET /metrics HTTP/1.1\r\nHost: x\r\n";
     std::vector<int> slow;
-    const sockaddr_in address = loopback::Address(serve.Port());
+    // From ten addresses, thirty each: every address within its share.
     for (int i = 0; i < kSlow; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int fd = loopback::ConnectFrom(10 + i % 10, serve.Port());
+        ASSERT_GE(fd, 0);
         send(fd, &request[0], 1, MSG_NOSIGNAL);
         slow.push_back(fd);
     }
@@ -241,4 +245,183 @@ TEST(VemoctlServeClients, SlowClientsBeyondTheLimitDoNotKeepANewClientOut) {
                 allClosed);
     for (int fd : slow)
         loopback::CloseFd(fd);
+}
+
+// DNS rebinding: a page whose own name has been made to resolve to this
+// machine reaches the server with that name in its Host header. Only
+// numeric addresses, localhost, this machine's name and the names allowed
+// are answered.
+TEST(VemoctlServeClients, AnswersOnlyTheNamesOfThisMachine) {
+    Serve serve(kNoDevice, {"--allow-host", "lab-pc-1.example.org,prometheus-target"});
+    ASSERT_NE(serve.Port(), 0) << serve.Tool().Err();
+    const std::string port = std::to_string(serve.Port());
+    char hostname[256] = "";
+    ASSERT_EQ(gethostname(hostname, sizeof hostname - 1), 0);
+    const std::string own = std::string(hostname).substr(0, std::string(hostname).find('.'));
+    struct HostCase {
+        std::string host;
+        const char* status;
+    };
+    const HostCase cases[] = {
+        {"127.0.0.1:" + port, "HTTP/1.1 200"},
+        {"localhost:" + port, "HTTP/1.1 200"},
+        {"[::1]:" + port, "HTTP/1.1 200"},
+        {own + ":" + port, "HTTP/1.1 200"},
+        {"LAB-PC-1.example.org:" + port, "HTTP/1.1 200"},
+        {"lab-pc-1:" + port, "HTTP/1.1 200"},
+        {"prometheus-target", "HTTP/1.1 200"},
+        {"attacker.example:" + port, "HTTP/1.1 403"},
+        {"lab-pc-1.attacker.example:" + port, "HTTP/1.1 403"},
+        {"localhost.attacker.example", "HTTP/1.1 403"},
+    };
+    for (const HostCase& c : cases) {
+        for (const char* path : {"/state.json", "/metrics", "/"}) {
+            const std::string reply = Exchange(
+                serve.Port(), std::string("GET ") + path + " HTTP/1.1\r\nHost: " + c.host + "\r\nConnection: close\r\n\r\n");
+            EXPECT_EQ(reply.substr(0, 12), c.status) << c.host << path << "\n" << reply;
+            if (std::string(c.status) == "HTTP/1.1 403") {
+                EXPECT_EQ(Body(reply).find("vemo_"), std::string::npos) << c.host;
+                EXPECT_EQ(Body(reply).find("connected"), std::string::npos) << c.host;
+            }
+        }
+    }
+    // HTTP/1.0 without a Host header comes from no browser.
+    EXPECT_EQ(Exchange(serve.Port(), "GET /metrics HTTP/1.0\r\n\r\n").substr(0, 12), "HTTP/1.1 200");
+}
+
+// A client that sends requests one after the other on its connection and
+// never reads the answers: once the kernel's buffers are full, the answer
+// going out stays unsent, and five seconds later the server ends that
+// connection; it does not hold its place for as long as the client likes.
+TEST(VemoctlServeClients, APipelinedClientThatDoesNotReadIsClosed) {
+    Serve serve(kNoDevice);
+    ASSERT_NE(serve.Port(), 0) << serve.Tool().Err();
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const int small = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    const sockaddr_in address = loopback::Address(serve.Port());
+    ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // A thousand live pages of some kilobytes each: far more than the buffers hold.
+    constexpr int kRequests = 1000;
+    std::string requests;
+    for (int i = 0; i < kRequests; ++i)
+        requests += "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_TRUE(loopback::SendAll(fd, requests));
+    std::this_thread::sleep_for(std::chrono::seconds(8));
+    // Now read what came before the server gave up.
+    std::string reply;
+    char buffer[65536];
+    const auto end = Clock::now() + std::chrono::seconds(20);
+    bool ended = false;
+    while (!ended && Clock::now() < end) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 1000) <= 0)
+            continue;
+        const ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+        ended = n <= 0;
+        if (n > 0)
+            reply.append(buffer, static_cast<size_t>(n));
+    }
+    loopback::CloseFd(fd);
+    size_t answers = 0;
+    for (size_t at = reply.find("HTTP/1.1 200"); at != std::string::npos; at = reply.find("HTTP/1.1 200", at + 1))
+        ++answers;
+    EXPECT_TRUE(ended) << "the connection is still open";
+    EXPECT_GT(answers, 0u);
+    EXPECT_LT(answers, static_cast<size_t>(kRequests)) << "every answer went out: the server waited for the reader";
+    std::printf("pipelining client that did not read: %zu of %d answers before the server ended it\n", answers,
+                kRequests);
+    // The server still answers others.
+    EXPECT_NE(HttpGet(serve.Port(), "/metrics").find("vemo_connected 0\n"), std::string::npos);
+}
+
+// One address opens far more connections than its share and sends nothing
+// on them: its own oldest are closed at once down to its share, never
+// another address's, and a new request from it is still answered.
+TEST(VemoctlServeClients, OneAddressHoldsNoMoreThanItsShare) {
+    Serve serve(kNoDevice);
+    ASSERT_NE(serve.Port(), 0) << serve.Tool().Err();
+    // Another address's idle-looking connections, within their share.
+    std::vector<int> other;
+    for (int i = 0; i < 10; ++i)
+        other.push_back(loopback::ConnectFrom(3, serve.Port()));
+    constexpr size_t kMany = 100;
+    constexpr size_t kShare = 32;
+    std::vector<int> many;
+    for (size_t i = 0; i < kMany; ++i) {
+        const int fd = loopback::ConnectFrom(2, serve.Port());
+        ASSERT_GE(fd, 0);
+        many.push_back(fd);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    const auto closed = [](const std::vector<int>& fds) {
+        size_t n = 0;
+        for (int fd : fds) {
+            char byte;
+            const ssize_t got = recv(fd, &byte, 1, MSG_DONTWAIT);
+            if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK))
+                ++n;
+        }
+        return n;
+    };
+    // A second and a half in: far less than the five seconds a request may take.
+    EXPECT_EQ(closed(many), kMany - kShare);
+    EXPECT_EQ(closed(other), 0u);
+    // The newest request of that address is answered: its oldest make room.
+    const int fresh = loopback::ConnectFrom(2, serve.Port());
+    ASSERT_GE(fresh, 0);
+    ASSERT_TRUE(loopback::SendAll(fresh, Request("GET /metrics")));
+    std::string reply;
+    char buffer[4096];
+    for (ssize_t n; (n = recv(fresh, buffer, sizeof buffer, 0)) > 0;)
+        reply.append(buffer, static_cast<size_t>(n));
+    EXPECT_NE(Body(reply).find("vemo_connected 0\n"), std::string::npos) << reply;
+    loopback::CloseFd(fresh);
+    for (int fd : many)
+        loopback::CloseFd(fd);
+    for (int fd : other)
+        loopback::CloseFd(fd);
+}
+
+// Run by systemd as a notify service with a watchdog: serve says when it is
+// ready, that it is alive twice per half of the watchdog time while its
+// threads come round, and that it is stopping on SIGTERM, and then ends
+// cleanly.
+TEST(VemoctlServeClients, TellsTheServiceManagerItIsReadyAliveAndStopping) {
+    TempDir tmp;
+    const std::string path = tmp / "notify.sock";
+    const int manager = socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+    ASSERT_EQ(bind(manager, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    // A watchdog of two seconds: "alive" at least once a second.
+    ToolProcess tool(VEMOCTL_PATH, OverPort(kNoDevice, {"serve", "--listen", "127.0.0.1:0"}),
+                     {{"NOTIFY_SOCKET", path}, {"WATCHDOG_USEC", "2000000"}});
+    std::vector<std::string> messages;
+    const auto receive = [&](int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        for (auto now = Clock::now(); now < end; now = Clock::now()) {
+            pollfd p{manager, POLLIN, 0};
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
+            if (poll(&p, 1, static_cast<int>(left)) <= 0)
+                continue;
+            char buffer[512];
+            const ssize_t n = recv(manager, buffer, sizeof buffer, 0);
+            if (n > 0)
+                messages.emplace_back(buffer, static_cast<size_t>(n));
+        }
+    };
+    receive(4000);
+    ASSERT_FALSE(messages.empty()) << tool.Err();
+    EXPECT_EQ(messages.front(), "READY=1");
+    const size_t alive = static_cast<size_t>(std::count(messages.begin(), messages.end(), "WATCHDOG=1"));
+    // About three seconds after the start: two a second.
+    EXPECT_GE(alive, 4u) << tool.Err();
+    tool.Signal(SIGTERM);
+    EXPECT_EQ(tool.Wait(5000), 0) << tool.Err();
+    receive(200);
+    EXPECT_EQ(messages.back(), "STOPPING=1");
+    std::printf("%zu \"alive\" messages in the first four seconds (watchdog 2 s)\n", alive);
+    loopback::CloseFd(manager);
 }

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <string>
@@ -136,14 +137,12 @@ private:
 // now and then.
 class SlowClients {
 public:
+    // From ten addresses, each within its share of the server's places.
     SlowClients(unsigned short port, int count) {
-        const sockaddr_in address = loopback::Address(port);
         for (int i = 0; i < count; ++i) {
-            const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            const int fd = loopback::ConnectFrom(10 + i % 10, port);
+            if (fd >= 0)
                 fds_.push_back(fd);
-            else
-                loopback::CloseFd(fd);
         }
         Trickle();
     }
@@ -169,7 +168,8 @@ private:
 TEST(VemoctlServePrometheus, ScrapedOnceASecondThroughSlowClients) {
     ASSERT_EQ(access(kPrometheus, X_OK), 0) << kPrometheus << ": the package prometheus (scripts/install-deps.sh)";
     SimProcess sim({"--seed", "11"});
-    Serve serve(sim.TcpPort());
+    // An alarm level far above the rate: the dashboard draws it, none sounds.
+    Serve serve(sim.TcpPort(), {"--alarm", "A=100000"});
     ASSERT_NE(serve.Port(), 0) << serve.Tool().Err();
     Prometheus prometheus(serve.Port());
     ASSERT_TRUE(serve.WaitFor("vemo_connected", 1, 20)) << serve.Tool().Err();
@@ -229,7 +229,7 @@ TEST(VemoctlServePrometheus, ScrapedOnceASecondThroughSlowClients) {
             ++healthy;
         }
     }
-    EXPECT_EQ(healthy, 6u) << rules.dump();
+    EXPECT_EQ(healthy, 8u) << rules.dump();
 
     // Each query of the shipped dashboard, for this detector, finds series.
     const nlohmann::json dashboard = nlohmann::json::parse(ReadFileText(kMonitoring + "vemo-dashboard.json"));
@@ -238,5 +238,47 @@ TEST(VemoctlServePrometheus, ScrapedOnceASecondThroughSlowClients) {
         query = std::regex_replace(query, std::regex("\\$instance"), "127.0.0.1:" + std::to_string(serve.Port()));
         query = std::regex_replace(query, std::regex("\\$__rate_interval"), "4s");
         EXPECT_FALSE(prometheus.Query(query).empty()) << query;
+    }
+}
+
+// Once vemoctl serve stops, the dashboard's stat panels show nothing rather
+// than the last value: their queries, asked for the present value as the
+// panels ask, find no series once Prometheus has seen the scrape fail,
+// while the last value over the time range is still there to be shown.
+TEST(VemoctlServePrometheus, StatPanelsShowNothingOnceServeStops) {
+    ASSERT_EQ(access(kPrometheus, X_OK), 0) << kPrometheus << ": the package prometheus (scripts/install-deps.sh)";
+    SimProcess sim;
+    auto serve = std::make_unique<Serve>(sim.TcpPort());
+    ASSERT_NE(serve->Port(), 0) << serve->Tool().Err();
+    const std::string instance = "127.0.0.1:" + std::to_string(serve->Port());
+    Prometheus prometheus(serve->Port());
+    ASSERT_TRUE(serve->WaitFor("vemo_live_data", 1, 20)) << serve->Tool().Err();
+    ASSERT_TRUE(prometheus.WaitReady(20)) << prometheus.Err();
+    const nlohmann::json dashboard = nlohmann::json::parse(ReadFileText(kMonitoring + "vemo-dashboard.json"));
+    std::vector<std::string> stats;
+    for (const auto& panel : dashboard["panels"])
+        if (panel["type"] == "stat")
+            for (std::string query : DashboardQueries(panel["targets"])) {
+                query = std::regex_replace(query, std::regex("\\$job"), "vemo");
+                query = std::regex_replace(query, std::regex("\\$instance"), instance);
+                stats.push_back(query);
+            }
+    ASSERT_EQ(stats.size(), 2u);
+    const auto end = Clock::now() + std::chrono::seconds(15);
+    while (prometheus.Value(stats[0]) != 2 && Clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(prometheus.Value(stats[0]), 2) << "connected with live data";
+    EXPECT_EQ(prometheus.Value(stats[1]), 700);
+
+    serve->Tool().Signal(SIGTERM);
+    EXPECT_EQ(serve->Tool().Wait(10000), 0) << serve->Tool().Err();
+    const auto down = Clock::now() + std::chrono::seconds(15);
+    while (prometheus.Value("up{job=\"vemo\"}") != 0 && Clock::now() < down)
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(prometheus.Value("up{job=\"vemo\"}"), 0) << prometheus.Err();
+    for (const std::string& query : stats) {
+        EXPECT_TRUE(prometheus.Query(query).empty()) << query << " still gives a value";
+        EXPECT_FALSE(prometheus.Query("last_over_time((" + query + ")[1h:1s])").empty())
+            << query << ": the old value, which a range query would show, is not in the store";
     }
 }

@@ -1,12 +1,14 @@
 // vemoctl serve against vemo-sim: /metrics read by the Prometheus client's
 // own parser, the rates near the simulator's truth, counters that grow with
-// the rate and never go back over a reconnect, and slow clients that cannot
-// delay the device's watchdog.
+// the rate and never go back over a reconnect, nothing old served as current
+// when the device stops its live data, and slow clients that cannot delay
+// the device's watchdog.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -106,6 +108,108 @@ TEST(VemoctlServe, ReconnectsAfterTheDeviceVanishesAndCountersNeverGoBack) {
     }
 }
 
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+bool WaitUntil(const std::function<bool()>& done, int seconds) {
+    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (Clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
+}
+
+// The device keeps answering but stops its live records ("Init" pressed on
+// another link, a hung live task): within a few seconds the rates, the alarm
+// and the status are withdrawn on /metrics and /state.json, the device
+// counts as sending no live data, and it is asked for it again. After a
+// reconnect a device still silent is not taken for live; once it sends
+// again, everything is current again.
+TEST(VemoctlServe, LiveDataThatStopsIsWithdrawnUntilItComesAgain) {
+    SimProcess sim;
+    WireTap tap(sim.TcpPort());
+    Serve serve(tap.Port(), {"--alarm", "A=1"});
+    ASSERT_TRUE(serve.WaitFor("vemo_alarm{channel=a}", 1, 20)) << serve.Tool().Err();
+    const Samples before = serve.Metrics();
+    EXPECT_EQ(before.at("vemo_live_data"), 1);
+    EXPECT_EQ(before.count("vemo_rate_cps{channel=a}"), 1u);
+
+    sim.Control("mute live");
+    const auto muted = Clock::now();
+    const size_t asked = Count(tap.Sent(), "!SR 10\n");
+    ASSERT_TRUE(serve.WaitFor("vemo_live_data", 0, 8)) << serve.Tool().Err();
+    std::printf("rates withdrawn %.1f s after the device went silent\n",
+                std::chrono::duration<double>(Clock::now() - muted).count());
+    const Samples silent = serve.Metrics();
+    EXPECT_EQ(silent.at("vemo_connected"), 1);
+    EXPECT_EQ(silent.at("vemo_high_voltage_volts"), 700);
+    EXPECT_EQ(silent.at("vemo_alarm_level_cps{channel=a}"), 1);
+    EXPECT_GE(silent.at("vemo_counts_total{channel=a}"), before.at("vemo_counts_total{channel=a}"));
+    for (const char* gone : {"vemo_rate_cps{channel=a}", "vemo_rate_cps{channel=b}", "vemo_input_rate_cps",
+                             "vemo_rate_sigma_cps{channel=a}", "vemo_alarm{channel=a}",
+                             "vemo_status_flag{flag=detector_error}"})
+        EXPECT_EQ(silent.count(gone), 0u) << gone << " still served";
+    const nlohmann::json state = nlohmann::json::parse(HttpGet(serve.Port(), "/state.json"));
+    EXPECT_EQ(state["connected"], true);
+    EXPECT_EQ(state["live"], false);
+    EXPECT_EQ(state["rates"], false);
+    EXPECT_TRUE(state["a"]["rate"].is_null()) << state.dump();
+    EXPECT_EQ(state["a"]["alarm"], false);
+    EXPECT_EQ(state["a"]["level"], 1);
+    EXPECT_TRUE(state["status"].is_null());
+    EXPECT_EQ(state["lastRecord"].get<double>(), silent.at("vemo_last_record_timestamp_seconds"));
+    EXPECT_NE(serve.Tool().Err().find("No live data from the device since "), std::string::npos)
+        << serve.Tool().Err();
+
+    // The live page's ten minutes: one point a second while records came,
+    // none while they do not, each at the time its rates were served.
+    const auto history = [&] { return nlohmann::json::parse(HttpGet(serve.Port(), "/history.json"))["points"]; };
+    const nlohmann::json kept = history();
+    ASSERT_GE(kept.size(), 1u);
+    EXPECT_LE(kept.back()[0].get<double>(), silent.at("vemo_last_record_timestamp_seconds"));
+    EXPECT_GE(kept.back()[0].get<double>(), silent.at("vemo_last_record_timestamp_seconds") - 1.5);
+
+    // Ten seconds into the silence the device is asked for its records again.
+    EXPECT_TRUE(WaitUntil([&] { return Count(tap.Sent(), "!SR 10\n") > asked; }, 15)) << tap.Sent();
+    EXPECT_EQ(history().size(), kept.size()) << "points while the device sent nothing";
+    EXPECT_EQ(serve.Metrics().at("vemo_live_data"), 0);
+
+    // A reconnect to the silent device: connected, and still no live data.
+    sim.Control("drop");
+    ASSERT_TRUE(serve.WaitFor("vemo_connected", 0, 10)) << serve.Tool().Err();
+    ASSERT_TRUE(serve.WaitFor("vemo_connected", 1, 15)) << serve.Tool().Err();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const Samples reconnected = serve.Metrics();
+    EXPECT_EQ(reconnected.at("vemo_live_data"), 0);
+    EXPECT_EQ(reconnected.count("vemo_rate_cps{channel=a}"), 0u);
+
+    sim.Control("resume");
+    ASSERT_TRUE(serve.WaitFor("vemo_alarm{channel=a}", 1, 10)) << serve.Tool().Err();
+    const Samples again = serve.Metrics();
+    EXPECT_EQ(again.at("vemo_live_data"), 1);
+    EXPECT_EQ(again.count("vemo_rate_cps{channel=a}"), 1u);
+    EXPECT_EQ(again.at("vemo_status_flag{flag=detector_error}"), 0);
+    EXPECT_GT(again.at("vemo_counts_total{channel=a}"), silent.at("vemo_counts_total{channel=a}"));
+    const nlohmann::json live = nlohmann::json::parse(HttpGet(serve.Port(), "/state.json"));
+    EXPECT_EQ(live["live"], true);
+    const nlohmann::json resumed = history();
+    ASSERT_GT(resumed.size(), kept.size());
+    bool served = false;
+    for (const auto& point : resumed)
+        served = served || (point[0].get<double>() == live["ratesTime"].get<double>() &&
+                            point[1].get<double>() == live["a"]["rate"].get<double>());
+    EXPECT_TRUE(served) << "no point for the rates served";
+    EXPECT_TRUE(live["a"]["rate"].is_number()) << live.dump();
+    EXPECT_NE(serve.Tool().Err().find("Live data from the device again at "), std::string::npos)
+        << serve.Tool().Err();
+}
+
 TEST(VemoctlServe, SlowClientsDoNotDelayTheWatchdogOrTheRates) {
     SimProcess sim;
     WireTap tap(sim.TcpPort());
@@ -113,12 +217,12 @@ TEST(VemoctlServe, SlowClientsDoNotDelayTheWatchdogOrTheRates) {
     ASSERT_TRUE(serve.WaitFor("vemo_connected", 1, 20)) << serve.Tool().Err();
     ASSERT_TRUE(serve.WaitForSample("vemo_rate_cps{channel=a}", 5)) << "no rates yet";
 
-    // A hundred clients that each send one byte of a request a second.
+    // A hundred clients that each send one byte of a request a second, from
+    // four addresses, each within its share of the server's places.
     std::vector<int> clients;
     for (int i = 0; i < 100; ++i) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        const sockaddr_in address = loopback::Address(serve.Port());
-        ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        const int fd = loopback::ConnectFrom(10 + i % 4, serve.Port());
+        ASSERT_GE(fd, 0);
         clients.push_back(fd);
     }
     const std::string request = "GET /metrics HTTP/1.1\r\nHost: x\r\n";

@@ -80,6 +80,20 @@ int SocketOf(MHD_Connection* connection) {
     return info ? info->connect_fd : -1;
 }
 
+// The client's address as text, which is all the policy compares.
+std::string AddressOf(MHD_Connection* connection) {
+    const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
+    if (!info || !info->client_addr)
+        return std::string();
+    char text[INET6_ADDRSTRLEN] = "";
+    const sockaddr* address = info->client_addr;
+    if (address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    else if (address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    return text;
+}
+
 bool AnnouncesBody(MHD_Connection* connection) {
     const char* length = MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_CONTENT_LENGTH);
     return (length && std::strcmp(length, "0") != 0) ||
@@ -98,7 +112,10 @@ MHD_Result Answer(void* context, MHD_Connection* connection, const char* url, co
     if (*state == nullptr) {
         static int seen;
         *state = &seen;
-        server->Connections().RequestReceived(SocketOf(connection));
+        server->Connections().RequestReceived(SocketOf(connection), Clock::now());
+        if (!server->Hosts().Allowed(MHD_lookup_connection_value(connection, MHD_HEADER_KIND, MHD_HTTP_HEADER_HOST)))
+            return Queue(connection, plain(403, "Forbidden: this server does not answer to that host name "
+                                                "(vemoctl serve --allow-host)\n"));
         if (std::strcmp(method, "GET") != 0 && std::strcmp(method, "HEAD") != 0)
             return Queue(connection, plain(405, "Method Not Allowed\n"));
         if (AnnouncesBody(connection))
@@ -115,7 +132,7 @@ void OnConnection(void* context, MHD_Connection* connection, void** socketState,
     if (what == MHD_CONNECTION_NOTIFY_STARTED) {
         const int socket = SocketOf(connection);
         *socketState = reinterpret_cast<void*>(static_cast<intptr_t>(socket));
-        connections.Opened(socket, Clock::now());
+        connections.Opened(socket, AddressOf(connection), Clock::now());
     } else {
         connections.Closed(static_cast<int>(reinterpret_cast<intptr_t>(*socketState)));
     }
@@ -127,8 +144,8 @@ void OnAnswered(void* context, MHD_Connection* connection, void**, MHD_RequestTe
 
 }  // namespace
 
-HttpServer::HttpServer(const std::string& listen, Handler handler, const Limits& limits)
-    : handler_(std::move(handler)), connections_(limits.connections) {
+HttpServer::HttpServer(const std::string& listen, Handler handler, const HostCheck& hosts, const Limits& limits)
+    : handler_(std::move(handler)), hosts_(hosts), connections_(limits.connections) {
     const SocketAddress address = ParseListen(listen);
     // No thread of the library's own: this one runs it and closes, between
     // its rounds, the connections that the policy names.
@@ -148,6 +165,7 @@ HttpServer::HttpServer(const std::string& listen, Handler handler, const Limits&
         throw wruntime_error(wxString::Format(_("Cannot listen on %s."), wxString::FromUTF8(listen)));
     const MHD_DaemonInfo* info = MHD_get_daemon_info(daemon_, MHD_DAEMON_INFO_BIND_PORT);
     port_ = info ? info->port : 0;
+    Sign();
     thread_ = std::thread([this] { Run(); });
 }
 
@@ -161,6 +179,7 @@ HttpServer::~HttpServer() {
 
 void HttpServer::Run() {
     while (!stop_) {
+        Sign();
         if (MHD_run_wait(daemon_, kPollMs) != MHD_YES)
             std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));  // never a busy loop
         // The library sees the shut socket in its next round and closes it.

@@ -5,8 +5,8 @@
 #include "util/wruntimeerror.h"
 
 // libmicrohttpd is not built for Windows: vemoctl serve is a Linux service.
-HttpServer::HttpServer(const std::string&, Handler handler, const Limits& limits)
-    : handler_(std::move(handler)), connections_(limits.connections) {
+HttpServer::HttpServer(const std::string&, Handler handler, const HostCheck& hosts, const Limits& limits)
+    : handler_(std::move(handler)), hosts_(hosts), connections_(limits.connections) {
     throw wruntime_error(HttpServerUnavailableText());
 }
 
