@@ -5,7 +5,7 @@
 #include "connect/usberror.h"
 #include "connect/usbhidconn.h"
 #include "connect/winusbconn.h"
-#include "platform/windows/usboverlapped.h"
+#include "connect/usb/windows/usboverlapped.h"
 #include "usbtestsupport.h"
 
 // The Windows USB layer: SetupAPI enumeration against the system (no Vemo is

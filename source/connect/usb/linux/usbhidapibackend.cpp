@@ -1,4 +1,4 @@
-#include "connect/usbhidapibackend.h"
+#include "connect/usb/linux/usbhidapibackend.h"
 
 #include <cerrno>
 #include <hidapi/hidapi.h>
@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "connect/usberror.h"
-#include "connect/usbhidapidevice.h"
+#include "connect/usb/linux/usbhidapidevice.h"
 
 namespace Connection {
 

@@ -1,4 +1,4 @@
-#include "connect/boundedwriter.h"
+#include "connect/usb/boundedwriter.h"
 
 #include <chrono>
 #include <thread>

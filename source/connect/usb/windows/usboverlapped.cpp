@@ -1,4 +1,4 @@
-#include "platform/windows/usboverlapped.h"
+#include "connect/usb/windows/usboverlapped.h"
 
 #include "connect/usberror.h"
 

@@ -1,4 +1,4 @@
-#include "connect/usblibusbdevice.h"
+#include "connect/usb/linux/usblibusbdevice.h"
 
 #include <libusb.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <wx/string.h>
 
-#include "connect/boundedwriter.h"
-#include "connect/usbsyncdevice.h"
+#include "connect/usb/boundedwriter.h"
+#include "connect/usb/usbsyncdevice.h"
 
 struct hid_device_;
 

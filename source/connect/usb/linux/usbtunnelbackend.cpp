@@ -1,8 +1,8 @@
-#include "connect/usbtunnelbackend.h"
+#include "connect/usb/linux/usbtunnelbackend.h"
 
 #include "connect/usberror.h"
-#include "connect/usbtunneldevice.h"
-#include "connect/usbtunnelmessage.h"
+#include "connect/usb/linux/usbtunneldevice.h"
+#include "connect/usb/linux/usbtunnelmessage.h"
 
 namespace Connection {
 

@@ -1,4 +1,4 @@
-#include "connect/usbtunnelsession.h"
+#include "connect/usb/linux/usbtunnelsession.h"
 
 #include <algorithm>
 #include <cerrno>

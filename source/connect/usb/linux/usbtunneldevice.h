@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "connect/usbsyncdevice.h"
-#include "connect/usbtunnelsession.h"
+#include "connect/usb/usbsyncdevice.h"
+#include "connect/usb/linux/usbtunnelsession.h"
 
 namespace Connection {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "connect/usbbackend.h"
-#include "connect/usbtunnelsession.h"
+#include "connect/usb/linux/usbtunnelsession.h"
 
 namespace Connection {
 

@@ -3,12 +3,12 @@
 #include <cstdlib>
 
 #include "connect/usberror.h"
-#include "connect/usbtunnelbackend.h"
+#include "connect/usb/linux/usbtunnelbackend.h"
 #ifdef VEMO_HAVE_HIDAPI
-#include "connect/usbhidapibackend.h"
+#include "connect/usb/linux/usbhidapibackend.h"
 #endif
 #ifdef VEMO_HAVE_LIBUSB
-#include "connect/usblibusbbackend.h"
+#include "connect/usb/linux/usblibusbbackend.h"
 #endif
 
 namespace Connection {

@@ -1,11 +1,11 @@
-#include "connect/usblibusbbackend.h"
+#include "connect/usb/linux/usblibusbbackend.h"
 
 #include <algorithm>
 
 #include <libusb.h>
 
 #include "connect/usberror.h"
-#include "connect/usblibusbdevice.h"
+#include "connect/usb/linux/usblibusbdevice.h"
 #include "util/log.h"
 
 namespace Connection {

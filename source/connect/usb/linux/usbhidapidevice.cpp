@@ -1,4 +1,4 @@
-#include "connect/usbhidapidevice.h"
+#include "connect/usb/linux/usbhidapidevice.h"
 
 #include <algorithm>
 #include <climits>

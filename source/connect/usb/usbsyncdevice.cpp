@@ -1,4 +1,4 @@
-#include "connect/usbsyncdevice.h"
+#include "connect/usb/usbsyncdevice.h"
 
 #include <algorithm>
 

@@ -16,7 +16,7 @@ extern "C" {
 #include "connect/usbbackend.h"
 #include "connect/usbdescriptor.h"
 #include "connect/usberror.h"
-#include "platform/windows/usboverlapped.h"
+#include "connect/usb/windows/usboverlapped.h"
 
 namespace Connection {
 

@@ -1,11 +1,11 @@
-#include "connect/usbtunneldevice.h"
+#include "connect/usb/linux/usbtunneldevice.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "connect/usbdescriptor.h"
 #include "connect/usberror.h"
-#include "connect/usbtunnelmessage.h"
+#include "connect/usb/linux/usbtunnelmessage.h"
 
 namespace Connection {
 
