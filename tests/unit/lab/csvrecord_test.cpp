@@ -80,21 +80,31 @@ TEST(RateSigma, IsRootOfTheCountsOverTheTimeAveraged) {
     }
 }
 
+// The C library reads the zone from TZ. On Windows the C runtime takes only
+// a zone's name, offset and summer-time name from it ("CET-1CEST") and
+// applies summer time by its own rule; the dates below lie clear of the
+// change days of either rule, so the rules after the comma are left out there.
+void SetZone(const std::string& zone) {
+#ifdef _WIN32
+    _putenv_s("TZ", zone.substr(0, zone.find(',')).c_str());
+    _tzset();
+#else
+    if (zone.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", zone.c_str(), 1);
+    tzset();
+#endif
+}
+
 class TimeZone {
 public:
     explicit TimeZone(const char* zone) {
         if (const char* old = std::getenv("TZ"))
             old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
+        SetZone(zone);
     }
-    ~TimeZone() {
-        if (old_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", old_.c_str(), 1);
-        tzset();
-    }
+    ~TimeZone() { SetZone(old_); }
 
 private:
     std::string old_;

@@ -1,40 +1,36 @@
 #include "connect/usb/windows/usboverlapped.h"
 
+#include "connect/usb/windows/usberrorcodes.h"
 #include "connect/usberror.h"
 
 namespace Connection {
-
-int USBCodeFromWindowsError(DWORD error) {
-    switch (error) {
-        case ERROR_SUCCESS: return kUSBSuccess;
-        case ERROR_IO_PENDING: return kUSBPending;
-        case ERROR_DEVICE_NOT_CONNECTED: return kUSBErrorNoDevice;
-        case ERROR_ACCESS_DENIED: return kUSBErrorAccess;
-        case ERROR_FILE_NOT_FOUND:
-        case ERROR_PATH_NOT_FOUND: return kUSBErrorNotFound;
-        case ERROR_SEM_TIMEOUT: return kUSBErrorTimeout;
-        case ERROR_OPERATION_ABORTED: return kUSBErrorInterrupted;
-        default: return -static_cast<int>(error);
-    }
-}
 
 OverlappedUSBDevice::OverlappedUSBDevice(std::unique_ptr<OverlappedPort> port) : port_(std::move(port)) {
     read_.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     write_.overlapped.hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 }
 
-// A request still queued writes into memory this object owns: cancel it and
-// wait for the system to let go of it before the memory goes.
+// A request still queued writes into memory this object owns: it is
+// cancelled and waited for, however long the driver takes, before the
+// memory goes.
 OverlappedUSBDevice::~OverlappedUSBDevice() {
-    for (Request* r : {&read_, &write_}) {
-        if (r->queued) {
-            port_->Cancel(&r->overlapped);
-            WaitForSingleObject(r->overlapped.hEvent, 1000);
-        }
-    }
+    read_.CancelAndSettle(*port_);
+    write_.CancelAndSettle(*port_);
     port_.reset();
     CloseHandle(read_.overlapped.hEvent);
     CloseHandle(write_.overlapped.hEvent);
+}
+
+// The OVERLAPPED is the system's while the request runs; only an ended
+// request's may be reset for the next one.
+bool OverlappedUSBDevice::Request::Prepare() {
+    if (queued)
+        return false;
+    settled = false;
+    ResetEvent(overlapped.hEvent);
+    overlapped.Internal = overlapped.InternalHigh = 0;
+    overlapped.Offset = overlapped.OffsetHigh = 0;
+    return true;
 }
 
 int OverlappedUSBDevice::Request::Begin(BOOL started) {
@@ -59,8 +55,13 @@ USBWait OverlappedUSBDevice::Request::Wait(int timeoutMs) const {
 
 int OverlappedUSBDevice::Request::Collect(OverlappedPort& port, size_t* transferred) {
     *transferred = 0;
+    if (settled) {
+        settled = false;
+        *transferred = settledBytes;
+        return settledCode;
+    }
     DWORD n = 0;
-    if (!port.Result(&overlapped, &n)) {
+    if (!port.Result(&overlapped, &n, FALSE)) {
         const DWORD error = GetLastError();
         if (error == ERROR_IO_INCOMPLETE)
             return kUSBPending;
@@ -72,9 +73,24 @@ int OverlappedUSBDevice::Request::Collect(OverlappedPort& port, size_t* transfer
     return kUSBSuccess;
 }
 
+// CancelIoEx only asks; the request ends when the driver lets go of it,
+// which GetOverlappedResult with its wait reports. Until then neither the
+// OVERLAPPED nor the buffer may be touched.
+void OverlappedUSBDevice::Request::CancelAndSettle(OverlappedPort& port) {
+    if (!queued)
+        return;
+    port.Cancel(&overlapped);
+    DWORD n = 0;
+    const BOOL ok = port.Result(&overlapped, &n, TRUE);
+    settledCode = ok ? kUSBSuccess : USBCodeFromWindowsError(GetLastError());
+    settledBytes = ok ? n : 0;
+    queued = false;
+    settled = true;
+}
+
 int OverlappedUSBDevice::StartRead(uint8_t* target, size_t size) {
-    ResetEvent(read_.overlapped.hEvent);
-    read_.overlapped.Offset = read_.overlapped.OffsetHigh = 0;
+    if (!read_.Prepare())
+        return kUSBErrorBusy;
     return read_.Begin(port_->BeginRead(target, static_cast<DWORD>(size), &read_.overlapped));
 }
 
@@ -87,14 +103,13 @@ int OverlappedUSBDevice::ReadResult(size_t* transferred) {
 }
 
 void OverlappedUSBDevice::CancelRead() {
-    if (read_.queued)
-        port_->Cancel(&read_.overlapped);
+    read_.CancelAndSettle(*port_);
 }
 
 int OverlappedUSBDevice::StartWrite(const uint8_t* data, size_t size, unsigned transferTimeoutMs) {
+    if (!write_.Prepare())
+        return kUSBErrorBusy;
     writeData_.assign(data, data + size);
-    ResetEvent(write_.overlapped.hEvent);
-    write_.overlapped.Offset = write_.overlapped.OffsetHigh = 0;
     return write_.Begin(
         port_->BeginWrite(writeData_.data(), static_cast<DWORD>(size), transferTimeoutMs, &write_.overlapped));
 }
@@ -108,8 +123,7 @@ int OverlappedUSBDevice::WriteResult(size_t* transferred) {
 }
 
 void OverlappedUSBDevice::CancelWrite() {
-    if (write_.queued)
-        port_->Cancel(&write_.overlapped);
+    write_.CancelAndSettle(*port_);
 }
 
 int OverlappedUSBDevice::GetStringDescriptor(uint8_t index, uint16_t langId, uint8_t* buffer, size_t size,
