@@ -15,6 +15,7 @@
 
 #include "app/language.h"
 #include "util/platformpaths.h"
+#include "util/runningmark.h"
 #include "util/usersettings.h"
 #include "util/wruntimeerror.h"
 
@@ -43,6 +44,7 @@ void ShowExceptionMessage(const wxString& format, wxWindow* parent) {
 AppBase::~AppBase() = default;
 
 bool AppBase::OnInit() {
+    MarkRunningCopy();
     SetVendorName(kVendorName);
     SetAppName(kAppName);
     InstallUserSettingsStore();
