@@ -1,4 +1,5 @@
 #include "platform/terminal.h"
+#include "platform/windows/consoleevents.h"
 
 #include <cstdlib>
 #include <io.h>
@@ -31,6 +32,18 @@ void RequestStop() {
         g_flag->store(true);
 }
 
+bool SaveMode(DWORD which, DWORD* mode) {
+    const HANDLE console = GetStdHandle(which);
+    return console != INVALID_HANDLE_VALUE && GetConsoleMode(console, mode);
+}
+
+void EnableEscapeSequences(DWORD which, bool saved, DWORD mode) {
+    if (saved)
+        SetConsoleMode(GetStdHandle(which), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
+}
+
+}  // namespace
+
 // Runs on a thread the system starts for the event; returning TRUE keeps
 // the process alive for Ctrl-C and Ctrl-Break, so the command can end by
 // itself.
@@ -51,16 +64,6 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
     }
 }
 
-bool SaveMode(DWORD which, DWORD* mode) {
-    const HANDLE console = GetStdHandle(which);
-    return console != INVALID_HANDLE_VALUE && GetConsoleMode(console, mode);
-}
-
-void EnableEscapeSequences(DWORD which, bool saved, DWORD mode) {
-    if (saved)
-        SetConsoleMode(GetStdHandle(which), mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING);
-}
-
 // The console belongs to whoever opened it (cmd.exe, PowerShell): its code
 // page and modes are given back as they were.
 void RestoreConsole() {
@@ -73,7 +76,6 @@ void RestoreConsole() {
     if (g_finished)
         SetEvent(g_finished);
 }
-}  // namespace
 
 bool IsTerminal(FILE* stream) {
     return _isatty(_fileno(stream)) != 0;
