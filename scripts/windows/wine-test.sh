@@ -10,7 +10,8 @@
 # upgrades over a running copy and over a lab's own root folder, then
 # uninstalls silently and checks what is left.
 #   wine-test.sh SETUP.exe LINUX_BIN_DIR WINDOWS_BIN_DIR
-# WINDOWS_BIN_DIR holds the test helpers sendctrlc.exe and recordcommand.exe.
+# WINDOWS_BIN_DIR holds the test helpers sendctrlc.exe, recordcommand.exe and
+# endsession.exe.
 # Needs WINEPREFIX (a booted 64-bit prefix) and an X display (xvfb-run);
 # screenshots go to $VEMO_WIN_SHOTS.
 set -euo pipefail
@@ -241,8 +242,10 @@ run_windows_program() {  # run_windows_program LANG ADDRESS [SHOT] [ENDING]
     echo "   screenshot: $shots/$shot.png"
   fi
   if [ "$ending" = session ]; then
-    # WM_QUERYENDSESSION and WM_ENDSESSION to every window, as at a logoff.
-    wineboot --end-session >/dev/null 2>&1 || true
+    # WM_QUERYENDSESSION and WM_ENDSESSION as at a logoff, and the process
+    # ended as soon as the window has answered, as Windows may end it
+    # (wineboot --end-session would let it run on and close by itself).
+    wine "$windows_bin/endsession.exe" || true
     for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   fi
   wineserver -k 2>/dev/null || true
