@@ -87,10 +87,15 @@ unit_rc=0
 # them, the device enumeration's among them) would inherit that test's
 # output pipe and keep CTest waiting on it until they end. Started here,
 # apart from any test's output, they outlive the tests instead.
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot </dev/null >/dev/null 2>&1
-(cd "$build" && ctest -L windows --output-on-failure -j2 --timeout 300) || unit_rc=$?
-wineserver -k 2>/dev/null || true
+# Some tests open windows (message boxes, a console of their own): the
+# phase runs on a virtual X server, the server and services included.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot </dev/null >/dev/null 2>&1
+  cd "$1" && ctest -L windows --output-on-failure -j2 --timeout 300
+  rc=$?
+  wineserver -k 2>/dev/null
+  exit $rc' unit-tests "$build" || unit_rc=$?
 
 begin "linux tools for comparison"
 if [ ! -x "$linux_build/bin/vemo-sim" ] || [ ! -x "$linux_build/bin/vemoctl" ] || [ ! -x "$linux_build/bin/VemoControl" ]; then

@@ -177,7 +177,7 @@ start_sim cal 127.0.0.1 0 --speed 4 --param DETVOLT=6800
 # delivers no Ctrl-Break to a process group; the handler takes both alike,
 # and the unit tests give it Ctrl-Break and the console's closing.)
 rc=0
-wine "$windows_bin/sendctrlc.exe" 10 "$installed_ctl" --host 127.0.0.1 --port "$PORT" calibrate \
+wine "$windows_bin/sendctrlc.exe" 7 "$installed_ctl" --host 127.0.0.1 --port "$PORT" calibrate \
   >"$work/cal.out" 2>"$work/cal.err" || rc=$?
 kill "$SIM_PID" 2>/dev/null || true
 check "calibrate: energy from the registry (LLCHA 481 for the scan)" grep -qx '!LLCHA 481' <(sent "$work/cal.sim")

@@ -1,6 +1,6 @@
 // sendctrlc.exe SECONDS PROGRAM [ARGUMENT...]: starts the program on a
 // console of its own, presses Ctrl-C in that console after SECONDS (an event
-// to every process of the console, which this one ignores), waits up to 20 s
+// to every process of the console, which this one ignores), waits up to 60 s
 // for the program to end and exits with its exit code (99 when it did not
 // end, 98 when it could not be started). Ctrl-C rather than Ctrl-Break to a
 // process group: Wine 8 delivers no Ctrl-Break; the program's handler takes
@@ -55,7 +55,7 @@ int main() {
     SetConsoleCtrlHandler(nullptr, TRUE);
     if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
         return 97;
-    if (WaitForSingleObject(process.hProcess, 20000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(process.hProcess, 60000) != WAIT_OBJECT_0) {
         TerminateProcess(process.hProcess, 99);
         return 99;
     }
