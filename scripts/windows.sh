@@ -12,6 +12,9 @@
 #   VEMO_WIN_SHOTS       folder for the screenshots (default <build>/screenshots)
 #   VEMO_WIN_TESTS=0     build only, no tests
 set -euo pipefail
+# The checks do not depend on the caller's environment: Wine would hand a
+# root folder named there to the Windows programs.
+unset VEMO_CONTROL_ROOT
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${VEMO_WIN_BUILD_DIR:-$top/build-windows}
 linux_build=${VEMO_BUILD_DIR:-$top/build}
@@ -39,7 +42,7 @@ trap report EXIT
 
 begin "install packages"
 PACKAGES=(g++-mingw-w64-x86-64-posix wine wine64 nsis dpkg-dev cmake ninja-build ccache
-          xvfb xauth xdotool imagemagick gettext fp-utils)
+          xvfb xauth xdotool imagemagick gettext fp-utils icoutils binutils)
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -84,10 +87,15 @@ unit_rc=0
 # them, the device enumeration's among them) would inherit that test's
 # output pipe and keep CTest waiting on it until they end. Started here,
 # apart from any test's output, they outlive the tests instead.
-wineserver -p </dev/null >/dev/null 2>&1
-wineboot </dev/null >/dev/null 2>&1
-(cd "$build" && ctest -L windows --output-on-failure -j2 --timeout 300) || unit_rc=$?
-wineserver -k 2>/dev/null || true
+# Some tests open windows (message boxes, a console of their own): the
+# phase runs on a virtual X server, the server and services included.
+xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
+  wineserver -p </dev/null >/dev/null 2>&1
+  wineboot </dev/null >/dev/null 2>&1
+  cd "$1" && ctest -L windows --output-on-failure -j2 --timeout 300
+  rc=$?
+  wineserver -k 2>/dev/null
+  exit $rc' unit-tests "$build" || unit_rc=$?
 
 begin "linux tools for comparison"
 if [ ! -x "$linux_build/bin/vemo-sim" ] || [ ! -x "$linux_build/bin/vemoctl" ] || [ ! -x "$linux_build/bin/VemoControl" ]; then
@@ -97,8 +105,8 @@ if [ ! -x "$linux_build/bin/vemo-sim" ] || [ ! -x "$linux_build/bin/vemoctl" ] |
 fi
 
 begin "installer and programs"
-VEMO_WIN_SHOTS=${VEMO_WIN_SHOTS:-$build/screenshots} xvfb-run -a -s "-screen 0 1280x1024x24" \
-  "$top/scripts/windows/wine-test.sh" "$setup" "$linux_build/bin"
+VEMO_WIN_SHOTS=${VEMO_WIN_SHOTS:-$build/screenshots} xvfb-run -a -s "-screen 0 1920x1200x24" \
+  "$top/scripts/windows/wine-test.sh" "$setup" "$linux_build/bin" "$build/bin"
 finish
 if [ "$unit_rc" -ne 0 ]; then
   echo "windows: unit tests under Wine failed" >&2

@@ -4,6 +4,7 @@
 
 #include "cli.h"
 #include "console.h"
+#include "util/runningmark.h"
 
 int main(int argc, char** argv) {
     wxInitializer init(argc, argv);
@@ -12,5 +13,6 @@ int main(int argc, char** argv) {
         return kExitDeviceError;
     }
     Console::InstallSignalHandlers();
+    MarkRunningCopy();
     return RunCommandLine(argc, argv);
 }

@@ -10,7 +10,6 @@
 #include "devicelink.h"
 #include "device/vemo/detectorkind.h"
 #include "device/vemo/systemparameters.h"
-#include <wx/fileconf.h>
 
 #include "procedures/applyresult.h"
 #include "procedures/backgroundmeasurement.h"
@@ -20,7 +19,7 @@
 #include "procedures/qcrecord.h"
 #include "procedures/sessioncalibrationdevice.h"
 #include "util/exceptiontext.h"
-#include "util/platformpaths.h"
+#include "util/usersettings.h"
 #include "util/programnames.h"
 #include "util/wruntimeerror.h"
 
@@ -210,9 +209,8 @@ int IsotopeEnergy(const wxString& name) {
 // The settings the program's window would take (the user settings store),
 // with the command line's overrides. The tool only reads the store.
 CalibrationDefaults CalibrationChoice(const wxCmdLineParser& parser) {
-    const wxFileConfig store(kAppName, kVendorName, PlatformPaths::UserSettingsFile(kAppName), wxString(),
-                             wxCONFIG_USE_LOCAL_FILE);
-    CalibrationDefaults choice = ReadCalibrationDefaults(&store);
+    const std::unique_ptr<wxConfigBase> store = OpenUserSettingsStore();
+    CalibrationDefaults choice = ReadCalibrationDefaults(store.get());
     wxString isotope;
     const bool byName = parser.Found("isotope", &isotope);
     if (byName && parser.Found("energy"))

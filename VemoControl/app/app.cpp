@@ -39,8 +39,23 @@ void App::WatchForCloseSignal() {
     signalTimer_.Start(200);
 }
 
+// Windows asks every program before a logoff or shutdown and then tells it
+// the session ends; it may end the process as soon as that message has
+// been answered. The question is agreed to and changes nothing (another
+// program may still refuse it, and the user's work goes on); a box nobody
+// answers must not hold up the shutdown. At the end everything the
+// window's closing would do is done at once.
+void App::WatchForSessionEnd() {
+    Bind(wxEVT_QUERY_END_SESSION, [](wxCloseEvent&) {});
+    Bind(wxEVT_END_SESSION, [this](wxCloseEvent&) {
+        if (auto* frame = dynamic_cast<MainFrame*>(GetTopWindow()))
+            frame->EndSession();
+    });
+}
+
 bool App::OnInit() {
     WatchForCloseSignal();
+    WatchForSessionEnd();
     // Initialised here, on the main thread, so that connections may later be
     // opened on worker threads.
     wxSocketBase::Initialize();

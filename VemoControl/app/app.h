@@ -12,5 +12,6 @@ public:
 
 private:
     void WatchForCloseSignal();
+    void WatchForSessionEnd();
     wxTimer signalTimer_;
 };

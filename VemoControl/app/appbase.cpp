@@ -15,22 +15,24 @@
 
 #include "app/language.h"
 #include "util/platformpaths.h"
+#include "util/runningmark.h"
+#include "util/usersettings.h"
 #include "util/wruntimeerror.h"
 
 namespace {
 
-// On Linux the per-user store lives in one file below $XDG_CONFIG_HOME;
-// wxFileConfig does not create a missing folder, and every write would then
-// fail. Where the platform names no file (Windows) the toolkit's own store,
-// the registry below HKEY_CURRENT_USER, is created on first use.
+// The store vemoctl reads too. On Linux it lives in one file below
+// $XDG_CONFIG_HOME; wxFileConfig does not create a missing folder, and
+// every write would then fail. Where the platform names no file (Windows)
+// the registry key is created on first use.
 void InstallUserSettingsStore() {
     const wxString path = PlatformPaths::UserSettingsFile(kAppName);
-    if (path.empty())
-        return;
-    const wxFileName file(path);
-    if (!file.DirExists())
-        wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    delete wxConfigBase::Set(new wxFileConfig(kAppName, kVendorName, path, wxString(), wxCONFIG_USE_LOCAL_FILE));
+    if (!path.empty()) {
+        const wxFileName file(path);
+        if (!file.DirExists())
+            wxFileName::Mkdir(file.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
+    }
+    delete wxConfigBase::Set(OpenUserSettingsStore().release());
 }
 
 }  // namespace
@@ -42,6 +44,7 @@ void ShowExceptionMessage(const wxString& format, wxWindow* parent) {
 AppBase::~AppBase() = default;
 
 bool AppBase::OnInit() {
+    MarkRunningCopy();
     SetVendorName(kVendorName);
     SetAppName(kAppName);
     InstallUserSettingsStore();

@@ -8,6 +8,7 @@
 
 #include "app/appbase.h"
 #include "app/logchain.h"
+#include "platform/filecalls.h"
 #include "util/wruntimeerror.h"
 
 
@@ -56,11 +57,11 @@ Logging::Logging(const wxString& logName) {
         wxLogNull noRenameMessages;
         Rotate(folder, logName);
     }
+    // Appended to, never emptied: when another run still holds the log in a
+    // way that kept it from being moved aside, its lines stay.
     const wxString path = FileName(folder, logName, 0);
-    {
-        wxLogNull noOpenMessage;
-        file_.Open(path, "w");
-    }
+    if (FILE* log = PlatformFiles::OpenLog(PlatformFiles::NativePath(path)))
+        file_.Attach(log, path);
     if (!file_.IsOpened())
         throw wruntime_error(wxString::Format(_("Could not open log file %s"), path));
     delete g_chain;

@@ -81,6 +81,21 @@ MainFrame::~MainFrame() {
     logging_.reset();
 }
 
+void MainFrame::EndSession() {
+    timer_.Stop();
+    closing_ = true;
+    {
+        wxLogNull quiet;
+        DropDevice();
+        PageSetup::SavePageSetup();
+        SaveGeometry();
+        if (wxConfigBase* config = wxConfigBase::Get(false))
+            config->Flush();
+    }
+    logging_.reset();
+    CloseOnRequest();
+}
+
 void MainFrame::BindEvents() {
     Bind(wxEVT_IDLE, &MainFrame::OnIdle, this);
     Bind(wxEVT_CLOSE_WINDOW, &MainFrame::OnClose, this);

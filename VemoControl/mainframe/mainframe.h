@@ -78,6 +78,12 @@ public:
     // Closes as the close box does when nobody is there to answer (a
     // signal): open boxes and dialogs end as cancelled first.
     void CloseOnRequest();
+    // The user's session ends (logoff, shutdown): the system may end the
+    // process as soon as this returns, whatever waits below on the stack.
+    // What the window's end would do is done now: the device closed
+    // properly, page setup and geometry kept, the log closed. The window
+    // then closes as on request, should the process live on.
+    void EndSession();
 
     // The lab record (labcommands.cpp). Recording writes every rates record
     // to the file from the next one on; throws when the file cannot be

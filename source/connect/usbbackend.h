@@ -76,8 +76,10 @@ public:
     virtual int Open(const wxString& path, std::unique_ptr<USBDevice>* device) = 0;
 };
 
-// The backend for kind: the simulator's USB tunnel when the environment
-// variable VEMO_USB_SIM names its socket, else hidapi (HID) or libusb (bulk).
+// The backend for kind on this system (connect/usb/<system>/usbbackends.cpp).
+// Linux: the simulator's USB tunnel when the environment variable VEMO_USB_SIM
+// names its socket, else hidapi (HID) or libusb (bulk). Windows: SetupAPI with
+// the HID class driver (HID) or WinUSB (bulk).
 std::unique_ptr<USBBackend> CreateUSBBackend(USBKind kind);
 
 }  // namespace Connection

@@ -14,8 +14,9 @@ void ThrowOnUSBError(int code, bool pendingAllowed) {
         VEMO_LOG("connect", "Connection::ThrowOnUSBError")("USB device disconnected");
         throw Exception(_("USB device disconnected"));
     }
-    VEMO_LOG("connect", "Connection::ThrowOnUSBError")("USB IO error, error code %d", code);
-    throw Exception(wxString::Format(_("USB IO error, error code %d"), code));
+    const int number = USBErrorNumber(code);
+    VEMO_LOG("connect", "Connection::ThrowOnUSBError")("USB IO error, error code %d", number);
+    throw Exception(wxString::Format(_("USB IO error, error code %d"), number));
 }
 
 }  // namespace Connection

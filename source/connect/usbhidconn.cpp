@@ -179,15 +179,29 @@ bool USBHIDConn::WriteReport(const char* data, int count) {
         ThrowOnUSBError(rc, true);
         const USBWait wait = device_->WaitWrite(kHidWriteWaitMs);
         if (wait != USBWait::Completed) {
+            // The request is ended before anything else happens on the
+            // device, and a report the device took just before the cancel
+            // counts as sent, so that Send does not send it twice.
             device_->CancelWrite();
             if (wait == USBWait::TimedOut)
-                return false;
+                return CancelledReportWasTaken();
             VEMO_LOG("connect", "Connection::USBHIDConn::DoWrite")("USBHID send error");
             throw Exception(wxString::Format(_("Connection send error on %s"), name_));
         }
     }
     size_t n = 0;
     rc = device_->WriteResult(&n);
+    ThrowOnUSBError(rc, false);
+    return n == kReportSize;
+}
+
+bool USBHIDConn::CancelledReportWasTaken() {
+    if (device_->WaitWrite(kHidCancelWaitMs) != USBWait::Completed)
+        return false;
+    size_t n = 0;
+    const int rc = device_->WriteResult(&n);
+    if (rc == kUSBErrorInterrupted || rc == kUSBErrorTimeout)
+        return false;
     ThrowOnUSBError(rc, false);
     return n == kReportSize;
 }

@@ -51,6 +51,8 @@ private:
     int Deliver(char* byte);
     // One report of up to 64 bytes; false when it was not taken in time.
     bool WriteReport(const char* data, int count);
+    // After a write was cancelled: whether the device took it all the same.
+    bool CancelledReportWasTaken();
 
     // Declared before the device, so the device goes first on destruction and
     // nothing it still holds can point into freed buffers.

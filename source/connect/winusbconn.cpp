@@ -227,16 +227,21 @@ int WinUSBConn::Deliver(char* byte) {
 }
 
 // One transfer, bounded by the endpoint's 2000 ms limit: a device that does
-// not take it in time gives "USB IO error" with the time-out code.
+// not take it in time gives "USB IO error" with the time-out code. The wait
+// has a limit of its own, a second beyond the endpoint's, for a driver that
+// does not keep it; the transfer then ends as timed out all the same.
 int WinUSBConn::DoWrite(const void* data, size_t length) {
     if (length == 0)
         return 0;
     int rc = device_->StartWrite(static_cast<const uint8_t*>(data), length, kWriteLimitMs);
     ThrowOnUSBError(rc, true);
-    if (rc == kUSBPending && device_->WaitWrite(-1) != USBWait::Completed) {
+    const USBWait wait = rc == kUSBPending ? device_->WaitWrite(static_cast<int>(kWriteLimitMs) + kBulkCancelWaitMs) : USBWait::Completed;
+    if (wait != USBWait::Completed) {
         device_->CancelWrite();
         device_->WaitWrite(kBulkCancelWaitMs);
-        ThrowOnUSBError(kUSBErrorIO, false);
+        size_t ignored = 0;
+        device_->WriteResult(&ignored);
+        ThrowOnUSBError(wait == USBWait::TimedOut ? kUSBErrorTimeout : kUSBErrorIO, false);
     }
     size_t n = 0;
     rc = device_->WriteResult(&n);

@@ -10,7 +10,8 @@ namespace PlatformPaths {
 
 // The configured root folder as stored (may lack the trailing separator),
 // or empty when nothing is configured. Windows: $VEMO_CONTROL_ROOT, then the
-// value "RootDir" of HKEY_LOCAL_MACHINE\Software\vestrak\<appName>. Linux:
+// value "RootDir" of HKEY_LOCAL_MACHINE\Software\vestrak\<appName>; either
+// must be a drive or network path, else wruntime_error says so. Linux:
 // $VEMO_CONTROL_ROOT, then the key RootDir of
 // <first $XDG_CONFIG_DIRS>/vestrak/<appName>.conf.
 wxString ConfiguredRootFolder(const wxString& appName);

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "connect/usbtunnelbackend.h"
+#include "connect/usb/linux/usbtunnelbackend.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<Connection::USBTunnelBackend::Listed> devices;

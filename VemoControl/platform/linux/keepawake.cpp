@@ -55,20 +55,29 @@ int TakeInhibitor() {
 
 }  // namespace
 
+// logind's inhibitor lasts as long as the file descriptor it returned.
+struct KeepAwake::Lock {
+    explicit Lock(int fd) : fd(fd) {}
+    ~Lock() { close(fd); }
+    int fd;
+};
+
+KeepAwake::KeepAwake() = default;
+
 KeepAwake::~KeepAwake() {
     Release();
 }
 
 void KeepAwake::Hold() {
-    if (fd_ >= 0 || tried_)
+    if (lock_ || tried_)
         return;
     tried_ = true;
-    fd_ = TakeInhibitor();
+    const int fd = TakeInhibitor();
+    if (fd >= 0)
+        lock_ = std::make_unique<Lock>(fd);
 }
 
 void KeepAwake::Release() {
-    if (fd_ >= 0)
-        close(fd_);
-    fd_ = -1;
+    lock_.reset();
     tried_ = false;
 }

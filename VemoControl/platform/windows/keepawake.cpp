@@ -6,18 +6,24 @@
 // until it is replaced; asking again on every tick is what the system
 // expects of a program that must not be put to sleep, and costs nothing.
 // The display may still turn off (no ES_DISPLAY_REQUIRED).
+struct KeepAwake::Lock {
+    ~Lock() { SetThreadExecutionState(ES_CONTINUOUS); }
+};
+
+KeepAwake::KeepAwake() = default;
+
 KeepAwake::~KeepAwake() {
     Release();
 }
 
 void KeepAwake::Hold() {
     SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
-    fd_ = 0;
+    if (!lock_)
+        lock_ = std::make_unique<Lock>();
+    tried_ = true;
 }
 
 void KeepAwake::Release() {
-    if (fd_ >= 0)
-        SetThreadExecutionState(ES_CONTINUOUS);
-    fd_ = -1;
+    lock_.reset();
     tried_ = false;
 }

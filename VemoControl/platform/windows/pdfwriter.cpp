@@ -6,6 +6,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcprint.h>
 #include <wx/filename.h>
+#include <wx/paper.h>
 
 #include "report/printout.h"
 #include "util/log.h"
@@ -64,6 +65,19 @@ void PrintPages(Report::Printout& printout, wxDC& dc, const wxString& path) {
     printout.OnEndPrinting();
 }
 
+// "Microsoft Print to PDF" takes only the papers it lists and puts a custom
+// size on Letter instead: a paper of a known size goes by its id (A4,
+// Letter, ...), and only another size is given as it is.
+void SetPaper(wxPrintData& data, const wxSize& paperMm) {
+    const wxPrintPaperType* known = wxThePrintPaperDatabase->FindPaperType(wxSize(paperMm.x * 10, paperMm.y * 10));
+    if (known && known->GetId() != wxPAPER_NONE) {
+        data.SetPaperId(known->GetId());
+        return;
+    }
+    data.SetPaperId(wxPAPER_NONE);
+    data.SetPaperSize(paperMm);
+}
+
 }  // namespace
 
 // Laid out on a memory DC at the screen's resolution, as a printer of that
@@ -83,8 +97,7 @@ void CheckReportLayout(Report::Printout& printout, const wxSize& paperMm) {
 void WriteReportPdf(Report::Printout& printout, const wxSize& paperMm, const PdfMetadata&, const wxString& path) {
     wxPrintData data;
     data.SetPrinterName(kPdfPrinter);
-    data.SetPaperSize(paperMm);
-    data.SetPaperId(wxPAPER_NONE);
+    SetPaper(data, paperMm);
     data.SetFilename(wxFileName(path).GetFullPath());
     wxPrinterDC dc(data);
     if (!dc.IsOk())

@@ -80,21 +80,33 @@ TEST(RateSigma, IsRootOfTheCountsOverTheTimeAveraged) {
     }
 }
 
+// The C library reads the zone from TZ. On Windows the C runtime takes only
+// a zone's name, offset and summer-time name from it ("CET-1CEST") and
+// applies summer time by its own rule; the dates below lie clear of the
+// change days of either rule, so the rules after the comma are left out there.
+// The summer row stays on Linux: Wine's C runtime, under which the Windows
+// build's tests run, applies no summer time from TZ at all.
+void SetZone(const std::string& zone) {
+#ifdef _WIN32
+    _putenv_s("TZ", zone.substr(0, zone.find(',')).c_str());
+    _tzset();
+#else
+    if (zone.empty())
+        unsetenv("TZ");
+    else
+        setenv("TZ", zone.c_str(), 1);
+    tzset();
+#endif
+}
+
 class TimeZone {
 public:
     explicit TimeZone(const char* zone) {
         if (const char* old = std::getenv("TZ"))
             old_ = old;
-        setenv("TZ", zone, 1);
-        tzset();
+        SetZone(zone);
     }
-    ~TimeZone() {
-        if (old_.empty())
-            unsetenv("TZ");
-        else
-            setenv("TZ", old_.c_str(), 1);
-        tzset();
-    }
+    ~TimeZone() { SetZone(old_); }
 
 private:
     std::string old_;
@@ -109,7 +121,9 @@ TEST(IsoTime, LocalTimeWithMillisecondsAndOffset) {
     // Epoch seconds from `date -u -d ... +%s`.
     const Case cases[] = {
         {"CET-1CEST,M3.5.0,M10.5.0/3", 1797172200123LL, "2026-12-13T15:30:00.123+01:00"},
+#ifndef _WIN32
         {"CET-1CEST,M3.5.0,M10.5.0/3", 1782907200000LL, "2026-07-01T14:00:00.000+02:00"},
+#endif
         {"EST5EDT,M3.2.0,M11.1.0", 1797172200999LL, "2026-12-13T09:30:00.999-05:00"},
         {"IST-5:30", 1797172200005LL, "2026-12-13T20:00:00.005+05:30"},
         {"UTC0", 1797172200123LL, "2026-12-13T14:30:00.123+00:00"},

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "connect/boundedwriter.h"
+#include "connect/usb/boundedwriter.h"
 
 using Connection::BoundedWriter;
 

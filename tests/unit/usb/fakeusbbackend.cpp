@@ -57,6 +57,7 @@ public:
         pending_.assign(data, data + size);
         limit_ = transferTimeoutMs;
         mode_ = FakeUSBState::WriteMode::Accept;
+        writeDone_ = false;
         if (!s_->writeModes.empty()) {
             mode_ = s_->writeModes.front();
             s_->writeModes.pop_front();
@@ -65,6 +66,8 @@ public:
     }
     USBWait WaitWrite(int timeoutMs) override {
         s_->calls.push_back("WaitWrite " + std::to_string(timeoutMs));
+        if (writeDone_)
+            return USBWait::Completed;
         switch (mode_) {
             case FakeUSBState::WriteMode::Accept:
                 s_->out.push_back(pending_);
@@ -74,6 +77,7 @@ public:
             case FakeUSBState::WriteMode::Gone:
                 return CompleteWrite(kUSBErrorNoDevice, 0);
             case FakeUSBState::WriteMode::Refuse:
+            case FakeUSBState::WriteMode::TakenAtCancel:
                 break;
         }
         // The shorter of the wait and the transfer's own limit decides.
@@ -86,7 +90,19 @@ public:
         *transferred = writeCount_;
         return writeResult_;
     }
-    void CancelWrite() override { s_->calls.push_back("CancelWrite"); }
+    // As a system's cancel: a write still under way ends, as interrupted or
+    // with its data if the device took it first.
+    void CancelWrite() override {
+        s_->calls.push_back("CancelWrite");
+        if (writeDone_)
+            return;
+        if (mode_ == FakeUSBState::WriteMode::TakenAtCancel) {
+            s_->out.push_back(pending_);
+            CompleteWrite(kUSBSuccess, pending_.size());
+        } else {
+            CompleteWrite(kUSBErrorInterrupted, 0);
+        }
+    }
 
     int GetStringDescriptor(uint8_t index, uint16_t langId, uint8_t* buffer, size_t size,
                             size_t* transferred) override {
@@ -113,6 +129,7 @@ private:
         return USBWait::Completed;
     }
     USBWait CompleteWrite(int result, size_t n) {
+        writeDone_ = true;
         writeResult_ = result;
         writeCount_ = n;
         return USBWait::Completed;
@@ -128,6 +145,7 @@ private:
     std::vector<uint8_t> pending_;
     unsigned limit_ = 0;
     FakeUSBState::WriteMode mode_ = FakeUSBState::WriteMode::Accept;
+    bool writeDone_ = false;
     int writeResult_ = 0;
     size_t writeCount_ = 0;
 };

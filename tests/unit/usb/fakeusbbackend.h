@@ -14,7 +14,9 @@
 // test can feed IN transfers, decide how writes end and read back every call
 // the connection made ("StartRead 65", "WaitRead 10", "CancelRead", ...).
 struct FakeUSBState {
-    enum class WriteMode { Accept, Refuse, WaitFails, Gone };
+    // TakenAtCancel: not taken within the wait, but the device took it just
+    // as it was cancelled (the cancel finds it completed).
+    enum class WriteMode { Accept, Refuse, WaitFails, Gone, TakenAtCancel };
 
     std::deque<std::vector<uint8_t>> in;  // each completes one read
     int readError = 0;                    // a read completes with this error (unplug: -4)
@@ -53,3 +55,17 @@ private:
 
 // A string descriptor with header, for FakeUSBState::descriptors.
 std::vector<uint8_t> Utf16Descriptor(const std::u16string& text);
+
+// What "USB IO error, error code %d" shows for the backend codes on each
+// system: libusb's numbers on Linux; on Windows the system's error codes
+// of winerror.h (ERROR_IO_DEVICE 1117, ERROR_SEM_TIMEOUT 121,
+// ERROR_IO_PENDING 997).
+#ifdef _WIN32
+constexpr const char* kIOErrorText = "USB IO error, error code 1117";
+constexpr const char* kTimeoutText = "USB IO error, error code 121";
+constexpr const char* kPendingText = "USB IO error, error code 997";
+#else
+constexpr const char* kIOErrorText = "USB IO error, error code -1";
+constexpr const char* kTimeoutText = "USB IO error, error code -7";
+constexpr const char* kPendingText = "USB IO error, error code 1";
+#endif

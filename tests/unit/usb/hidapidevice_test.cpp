@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "connect/usbhidapidevice.h"
+#include "connect/usb/linux/usbhidapidevice.h"
 #include "connect/usbhidconn.h"
 #include "usbtestsupport.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "connect/usbhidconn.h"
-#include "connect/usblibusbbackend.h"
+#include "connect/usb/linux/usblibusbbackend.h"
 #include "connect/winusbconn.h"
 #include "usbtestsupport.h"
 

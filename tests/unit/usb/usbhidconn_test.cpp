@@ -106,8 +106,25 @@ TEST_F(HIDFixture, ReportNotTakenWithinHundredMsIsCancelledAndTheBytesSentSoFarR
     const std::string data(100, 'x');
     EXPECT_EQ(c.DoWrite(data.data(), data.size()), 64);
     EXPECT_EQ(dev->out.size(), 1u);
-    EXPECT_EQ(dev->calls.back(), "CancelWrite");
+    // The cancelled request has ended, and its outcome was taken, before
+    // DoWrite returns: the next write may reuse the request.
+    const std::vector<std::string> tail(dev->calls.end() - 4, dev->calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"WaitWrite 100", "CancelWrite", "WaitWrite 1000", "WriteResult"}));
     EXPECT_EQ(c.DoWrite("", 0), 0);
+}
+
+// The device took the report just as it was cancelled: it counts as sent,
+// and the retry goes on with the bytes after it instead of sending it twice.
+TEST_F(HIDFixture, ReportTakenAsItWasCancelledIsNotSentAgain) {
+    HID c(kPath, backend);
+    dev->writeModes = {FakeUSBState::WriteMode::Accept, FakeUSBState::WriteMode::TakenAtCancel};
+    std::string data(64, 'a');
+    data += std::string(36, 'b');
+    EXPECT_EQ(c.DoWrite(data.data(), data.size()), 100);
+    c.Send("c", 1);
+    ASSERT_EQ(dev->out.size(), 3u);
+    EXPECT_EQ(dev->out[1][1], 'b');
+    EXPECT_EQ(dev->out[2][1], 'c');
 }
 
 TEST_F(HIDFixture, SendRetriesARefusedReportWithoutRepeatingTheTakenOnes) {
@@ -129,7 +146,7 @@ TEST_F(HIDFixture, FailuresOfTheDeviceBecomeTransportErrors) {
     };
     const std::vector<Case> cases = {
         {"unplugged during a pending read", kUSBErrorNoDevice, false, "USB device disconnected"},
-        {"other read error", kUSBErrorIO, false, "USB IO error, error code -1"},
+        {"other read error", kUSBErrorIO, false, kIOErrorText},
         {"the wait itself fails", 0, true, std::string("Connection read error on ") + kPath},
     };
     for (const Case& k : cases) {
@@ -252,10 +269,10 @@ TEST(ThrowOnUSBError, MapsBackendCodes) {
     const std::vector<Case> cases = {
         {kUSBSuccess, false, "<no exception>"},
         {kUSBPending, true, "<no exception>"},
-        {kUSBPending, false, "USB IO error, error code 1"},
+        {kUSBPending, false, kPendingText},
         {kUSBErrorNoDevice, true, "USB device disconnected"},
-        {kUSBErrorIO, true, "USB IO error, error code -1"},
-        {kUSBErrorTimeout, true, "USB IO error, error code -7"},
+        {kUSBErrorIO, true, kIOErrorText},
+        {kUSBErrorTimeout, true, kTimeoutText},
     };
     for (const Case& k : cases)
         EXPECT_EQ(ThrownText<Exception>([&] { ThrowOnUSBError(k.code, k.pendingAllowed); }), k.text)

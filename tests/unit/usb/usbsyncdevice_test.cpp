@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "connect/usbsyncdevice.h"
+#include "connect/usb/usbsyncdevice.h"
 
 using namespace Connection;
 

@@ -6,7 +6,7 @@
 
 #include "connect/usberror.h"
 #include "connect/usbhidconn.h"
-#include "connect/usbtunnelbackend.h"
+#include "connect/usb/linux/usbtunnelbackend.h"
 #include "connect/winusbconn.h"
 #include "tempdir.h"
 #include "usbtestsupport.h"

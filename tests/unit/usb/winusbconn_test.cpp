@@ -57,13 +57,14 @@ TEST_F(BulkFixture, WritesGoOutAsOneTransferWithTheTwoSecondLimit) {
     ASSERT_EQ(dev->out.size(), 1u);
     EXPECT_EQ(dev->out[0], Bytes(data));
     EXPECT_EQ(dev->Calls("StartWrite"), std::vector<std::string>{"StartWrite 300 2000"});
-    EXPECT_EQ(dev->Calls("WaitWrite"), std::vector<std::string>{"WaitWrite -1"});
+    // The wait ends a second after the endpoint's own limit at the latest.
+    EXPECT_EQ(dev->Calls("WaitWrite"), std::vector<std::string>{"WaitWrite 3000"});
 }
 
 TEST_F(BulkFixture, WriteFailuresBecomeTransportErrors) {
     Bulk c(0x3A71, 0x000B, backend);
     dev->writeModes = {FakeUSBState::WriteMode::Refuse, FakeUSBState::WriteMode::Gone};
-    EXPECT_EQ(ThrownText<Exception>([&] { c.DoWrite("?DEV\n", 5); }), "USB IO error, error code -7");
+    EXPECT_EQ(ThrownText<Exception>([&] { c.DoWrite("?DEV\n", 5); }), kTimeoutText);
     EXPECT_EQ(ThrownText<Exception>([&] { c.DoWrite("?DEV\n", 5); }), "USB device disconnected");
 }
 

@@ -1,0 +1,3 @@
+#include "util/runningmark.h"
+
+void MarkRunningCopy() {}
