@@ -7,6 +7,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
+# The test command's normal build leaves the window's tests out.
+cmake -S "$top" -B "$build" -DVEMO_BUILD_GUI_TESTS=ON >/dev/null
 nice cmake --build "$build" -j2 --target test_gui_mainframe vemo-sim catalogues
 # VEMO_SCREENSHOT_DIR keeps every picture taken (the help window too) for a look.
 if [ -n "${VEMO_SCREENSHOT_DIR:-}" ]; then

@@ -35,7 +35,9 @@ if [ "$(id -u)" = 0 ]; then
 fi
 
 phase "install check" "$top/scripts/install-deps.sh"
-phase "build: normal" "$top/scripts/build.sh"
+# The window's tests run in the AddressSanitizer build, which builds the same
+# program; the normal build makes the program that the package test installs.
+phase "build: normal" "$top/scripts/build.sh" -DVEMO_BUILD_GUI_TESTS=OFF
 trees=("$build")
 if [ "${VEMO_SANITIZERS:-1}" != 0 ]; then
   for preset in asan tsan; do
@@ -46,7 +48,7 @@ fi
 
 suite="$top/build-suite"
 phase "suite: test lists" write_suite "$suite" "${trees[@]}"
-start_displays "${VEMO_TEST_DISPLAYS:-4}" "$suite/displays.json"
+start_displays "${VEMO_TEST_DISPLAYS:-6}" "$suite/displays.json"
 # The sanitizers' settings for their builds' test programs and the simulators,
 # tools and windows those start; programs built without a sanitizer ignore
 # them. (LeakSanitizer's list of the toolkit's own caches comes with each

@@ -29,7 +29,8 @@ build_preset() {
   if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
     rm -rf "$top/build-$1"
   fi
-  (cd "$top" && cmake --preset "$1" -DVEMO_BUILD_GUI=$gui >/dev/null && cmake --build --preset "$1")
+  (cd "$top" && cmake --preset "$1" -DVEMO_BUILD_GUI=$gui -DVEMO_BUILD_GUI_TESTS=$gui >/dev/null &&
+    cmake --build --preset "$1")
 }
 
 # write_suite FOLDER TREE...: a CTest file that takes in each build tree's

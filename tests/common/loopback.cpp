@@ -1,8 +1,12 @@
 #include "loopback.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <cstdio>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <random>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -46,9 +50,44 @@ int Listener::Accept(int timeoutMs) {
     return accept(fd, nullptr, nullptr);
 }
 
+namespace {
+
+// The lowest port the system hands to outgoing connections.
+int EphemeralPortsStart() {
+    int low = 32768, high = 60999;
+    if (FILE* f = std::fopen("/proc/sys/net/ipv4/ip_local_port_range", "r")) {
+        if (std::fscanf(f, "%d %d", &low, &high) != 2)
+            low = 32768;
+        std::fclose(f);
+    }
+    return low;
+}
+
+bool CanBind(unsigned short port) {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    const sockaddr_in a = Address(port);
+    const bool free = fd >= 0 && bind(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) == 0;
+    CloseFd(fd);
+    return free;
+}
+
+}  // namespace
+
+// Not a port the system chooses (bind to port 0): the system hands the same
+// range to outgoing connections, and with many tests at once one of them
+// could take the port before the program it is meant for binds it. Below
+// that range only another test's random pick can collide.
 unsigned short UnusedPort() {
-    Listener l;
-    return l.port;
+    static std::mt19937 random(std::random_device{}() ^ static_cast<unsigned>(getpid()));
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> hold(lock);
+    std::uniform_int_distribution<int> ports(10000, std::max(10001, EphemeralPortsStart() - 1));
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const auto port = static_cast<unsigned short>(ports(random));
+        if (CanBind(port))
+            return port;
+    }
+    throw std::runtime_error("no free port on loopback");
 }
 
 bool SendAll(int fd, const std::string& bytes) {

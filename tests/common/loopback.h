@@ -25,7 +25,8 @@ struct Listener {
 // clients; -1 when it fails.
 int ConnectFrom(int host, unsigned short port);
 
-// A port on 127.0.0.1 where nothing listens (bound once, then released).
+// A port on 127.0.0.1 where nothing listens now (bound once, then released),
+// below the system's range for outgoing connections.
 unsigned short UnusedPort();
 bool SendAll(int fd, const std::string& bytes);
 // Reads until a line feed (not kept) or time-out; false on time-out or close.
