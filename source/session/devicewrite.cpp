@@ -135,39 +135,39 @@ private:
 
     // Values last first, so that a head's order of its levels holds going
     // back too; then the saves again, so the saved values are the old ones.
-    // The first failure that is not a refusal ends it: the link has gone.
+    // Every step is tried, whatever became of the one before: a garbled
+    // answer leaves the link working, and on a link that has gone each try
+    // fails at once (or after its time-out while the link still hangs).
     void RollBack() {
         for (size_t i = plan_.size(); i-- > 0;) {
             if (plan_[i].IsSave() || !Sent(i))
                 continue;
             if (!Changes(plan_[i]))
                 report_.outcomes[i] = Outcome::PutBack;
-            else if (!Try(plan_[i].PutBack(), i, Outcome::PutBack))
-                return;
+            else
+                Try(plan_[i].PutBack(), i, Outcome::PutBack);
         }
         for (size_t i = 0; i < plan_.size(); ++i)
-            if (plan_[i].IsSave() && Sent(i) && !Try(plan_[i], i, report_.outcomes[i]))
-                return;
+            if (plan_[i].IsSave() && Sent(i))
+                Try(plan_[i], i, report_.outcomes[i]);
     }
 
     bool Sent(size_t i) const {
         return report_.outcomes[i] == Outcome::InForce || report_.outcomes[i] == Outcome::Uncertain;
     }
 
-    // False when the link has gone; a refusal leaves the outcome as it was.
-    bool Try(const WriteStep& step, size_t i, Outcome success) {
+    // A refusal leaves the outcome as it was (the device kept the value it
+    // had); any other failure leaves it open whether the device took it.
+    void Try(const WriteStep& step, size_t i, Outcome success) {
         try {
             SendStep(device_, step);
             report_.outcomes[i] = success;
-            return true;
         } catch (const DeviceRefusal&) {
             WRITE_LOG("Putting back %s refused", wxString::FromUTF8(step.name));
-            return true;
         } catch (...) {
             WRITE_LOG("Putting back %s failed: %s", wxString::FromUTF8(step.name), CurrentExceptionText("%s"));
             if (!step.IsSave())
                 report_.outcomes[i] = Outcome::Uncertain;
-            return false;
         }
     }
 

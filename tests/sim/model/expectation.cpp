@@ -39,8 +39,24 @@ void Expectation::MayHaveRestarted() {
         working_[name].insert(before_.saved.at(name));
 }
 
-void Expectation::FailedWrite(const WriteReport& report, const std::string& message) {
+namespace {
+
+bool RefusedPartWay(const WriteReport& report) {
+    for (size_t i = 0; i < report.plan.size(); ++i)
+        if (report.outcomes[i] == WriteReport::Outcome::Refused && !report.plan[i].keepGoing)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void Expectation::FailedWrite(const WriteReport& report, const std::string& message, const Fault& fault) {
     MayHaveSaved();
+    const bool answering = fault.kind == Fault::Kind::RefuseWrite || fault.kind == Fault::Kind::Garbage ||
+                           !fault.Armed();
+    const bool wholeChangeFailed = RefusedPartWay(report) || report.Names(WriteReport::Outcome::Uncertain).size() +
+                                                                     report.Names(WriteReport::Outcome::PutBack).size() >
+                                                                 0;
     for (size_t i = 0; i < report.plan.size(); ++i) {
         const WriteStep& step = report.plan[i];
         if (step.IsSave() || !working_.count(step.name))
@@ -48,12 +64,20 @@ void Expectation::FailedWrite(const WriteReport& report, const std::string& mess
         const bool changes = step.ValueText() != before_.working.at(step.name);
         switch (report.outcomes[i]) {
         case WriteReport::Outcome::InForce:
-            Working(step.name, step.ValueText());
-            saved_[step.name].insert(step.ValueText());
-            if (changes)
+            if (changes) {
                 RC_ASSERT(message.find(step.name) != std::string::npos);
+                // Left changed although the device answered: not put back.
+                RC_ASSERT(!(answering && wholeChangeFailed));
+            }
+            if (answering && !wholeChangeFailed)
+                Written(step.name, step.ValueText());  // "written and saved"
+            else {
+                Working(step.name, step.ValueText());
+                saved_[step.name].insert(step.ValueText());
+            }
             break;
         case WriteReport::Outcome::Uncertain:
+            RC_ASSERT(fault.kind != Fault::Kind::RefuseWrite);
             Allow(step.name, step.ValueText());
             if (changes)
                 RC_ASSERT(message.find(step.name) != std::string::npos);

@@ -32,7 +32,11 @@ public:
 
     // What a failed change reports: in force, perhaps in force, or as before.
     // The message must name every setting it leaves changed or uncertain.
-    void FailedWrite(const WriteReport& report, const std::string& message);
+    // While the device answers (it refused a value, or garbled one answer),
+    // a failed change leaves nothing changed, but where a refused setting
+    // did not stop it (PTTHRESH, ESCALE): the others are then written and
+    // saved.
+    void FailedWrite(const WriteReport& report, const std::string& message, const Fault& fault);
 
     void Check(const DeviceState& after, const std::string& command) const;
 

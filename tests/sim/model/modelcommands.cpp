@@ -251,8 +251,9 @@ void Outcome(const std::string& what) {
 }
 
 // The write's report checked, the copy checked against it.
-void ExpectFailedWrite(World& world, Expectation& expect, const WriteFailed& failed, const DeviceState& after) {
-    expect.FailedWrite(failed.Report(), wruntime_error::FromWhat(failed).utf8_string());
+void ExpectFailedWrite(World& world, Expectation& expect, const WriteFailed& failed, const DeviceState& after,
+                       const Fault& fault) {
+    expect.FailedWrite(failed.Report(), wruntime_error::FromWhat(failed).utf8_string(), fault);
     AssertCopyIsTheDevice(world, after, Uncertain(failed.Report()));
 }
 
@@ -320,7 +321,7 @@ void SetValues::Execute(World& world, const DeviceState& before, Expectation& ex
         access.Apply();
     } catch (const WriteFailed& failed) {
         Outcome("set failed part way");
-        ExpectFailedWrite(world, expect, failed, Observe(world.Sim()));
+        ExpectFailedWrite(world, expect, failed, Observe(world.Sim()), fault);
         return;
     }
     Outcome("set done");
@@ -401,7 +402,7 @@ void LoadFile::Execute(World& world, const DeviceState&, Expectation& expect) co
         world.Session().WriteChannelParameters(parameters);
     } catch (const WriteFailed& failed) {
         Outcome("load failed part way");
-        ExpectFailedWrite(world, expect, failed, Observe(world.Sim()));
+        ExpectFailedWrite(world, expect, failed, Observe(world.Sim()), fault);
         return;
     } catch (const wruntime_error&) {
         RC_ASSERT(channels_[0].smooth > 99 || channels_[1].smooth > 99);
@@ -516,7 +517,7 @@ void Background::Execute(World& world, const DeviceState& before, Expectation& e
     if (!conclusion.failure.empty()) {
         Outcome("background not stored");
         if (!conclusion.failedWrite.plan.empty()) {
-            expect.FailedWrite(conclusion.failedWrite, conclusion.failure.utf8_string());
+            expect.FailedWrite(conclusion.failedWrite, conclusion.failure.utf8_string(), fault);
             AssertCopyIsTheDevice(world, Observe(world.Sim()), Uncertain(conclusion.failedWrite));
         }
         return;
@@ -643,7 +644,7 @@ void Calibrate::Execute(World& world, const DeviceState&, Expectation& expect) c
     if (!conclusion.failure.empty()) {
         Outcome("optimum not applied");
         if (!conclusion.failedWrite.plan.empty())
-            expect.FailedWrite(conclusion.failedWrite, conclusion.failure.utf8_string());
+            expect.FailedWrite(conclusion.failedWrite, conclusion.failure.utf8_string(), fault);
         return;
     }
     Outcome("optimum applied");
