@@ -52,6 +52,11 @@ std::string Hex(uint32_t value) {
 
 }  // namespace
 
+wxString UpdateTaskProc::StopRefusalText() {
+    return _("The update cannot be stopped now: the flash memory is being erased and programmed. Stopping would "
+             "leave the device without firmware, so the update goes on to its end.");
+}
+
 UpdateLinks UpdateLinks::Usb() {
     return UpdateLinks{OpenUpdateDevice, OpenBootloader};
 }
@@ -157,8 +162,7 @@ void UpdateTaskProc::Erase() {
     UPDATE_LOG("Erasing Flash memory...");
     // From the erase on, stopping would leave the device without firmware;
     // only a failure ends the update early.
-    RefuseStops(_("The update cannot be stopped now: the flash memory is being erased and programmed. Stopping "
-                  "would leave the device without firmware, so the update goes on to its end."));
+    RefuseStops(StopRefusalText());
     if (Query("!ERS", kEraseMs) != "OK")
         Fail("Error erasing flash memory!");
     UPDATE_LOG("Flash erasure complete, programming...");

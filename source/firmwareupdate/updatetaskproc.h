@@ -56,6 +56,9 @@ public:
 
     bool operator()() override;
 
+    // What a stop request is answered once the flash is being erased.
+    static wxString StopRefusalText();
+
 private:
     void Update(HexManager& hex, const FirmwareImage& image);
     void EnterBootloader();

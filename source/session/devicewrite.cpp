@@ -28,12 +28,6 @@ wxString Paragraphs(const wxString& first, const wxString& second) {
     return second.empty() ? first : first + "\n\n" + second;
 }
 
-wxString RefusalText(const WriteStep& step, const DeviceRefusal& refusal) {
-    const wxString command = wxString::FromUTF8(step.name + " " + step.ValueText());
-    if (refusal.Reason().empty())
-        return wxString::Format(_("The device refused %s."), command);
-    return wxString::Format(_("The device refused %s: %s."), command, refusal.Reason());
-}
 
 // A save is left out when every setting it would make permanent was refused.
 bool AllRefused(const WritePlan& plan, const WriteReport& report, const WriteStep& save) {
@@ -60,6 +54,17 @@ std::vector<std::string> Changed(const WritePlan& plan, const WriteReport& repor
         if (!plan[i].IsSave() && Changes(plan[i]) && report.outcomes[i] == outcome)
             names.push_back(plan[i].name);
     return names;
+}
+
+// Only settings that do not stop a change were refused: the rest went through.
+bool OnlyKeptGoing(const WriteReport& report) {
+    for (size_t i = 0; i < report.plan.size(); ++i) {
+        const Outcome outcome = report.outcomes[i];
+        if (outcome == Outcome::PutBack || outcome == Outcome::Uncertain ||
+            (outcome == Outcome::Refused && !report.plan[i].keepGoing))
+            return false;
+    }
+    return true;
 }
 
 // What the device holds after a change that failed part way.
@@ -92,12 +97,8 @@ public:
     WriteReport Run() {
         for (size_t i = 0; i < plan_.size(); ++i)
             Step(i);
-        if (!refusals_.empty()) {
-            const std::vector<std::string> written = Changed(plan_, report_, Outcome::InForce);
-            Fail(refusals_, written.empty() ? _("Nothing else was changed on the device.")
-                                            : wxString::Format(_("The other settings were written and saved: %s."),
-                                                               Join(written)));
-        }
+        if (!refusals_.empty())
+            Fail(refusals_);
         return report_;
     }
 
@@ -118,18 +119,18 @@ private:
             WRITE_LOG("%s %s refused: %s", wxString::FromUTF8(step.name), wxString::FromUTF8(step.ValueText()),
                       refusal.Reason());
             if (step.keepGoing) {
-                refusals_ = Paragraphs(refusals_, RefusalText(step, refusal));
+                refusals_ = Paragraphs(refusals_, RefusalText(step, refusal.Reason()));
                 return;
             }
             RollBack();
-            Fail(Paragraphs(refusals_, RefusalText(step, refusal)), OutcomeText(plan_, report_));
+            Fail(Paragraphs(refusals_, RefusalText(step, refusal.Reason())));
         } catch (...) {
             // The device may have carried it out before its answer was lost.
             report_.outcomes[i] = Outcome::Uncertain;
             const wxString cause = CurrentExceptionText("%s");
             WRITE_LOG("%s %s failed: %s", wxString::FromUTF8(step.name), wxString::FromUTF8(step.ValueText()), cause);
             RollBack();
-            Fail(Paragraphs(refusals_, cause), OutcomeText(plan_, report_));
+            Fail(Paragraphs(refusals_, cause));
         }
     }
 
@@ -171,9 +172,7 @@ private:
         }
     }
 
-    [[noreturn]] void Fail(const wxString& cause, const wxString& outcome) {
-        throw WriteFailed(Paragraphs(cause, outcome), report_);
-    }
+    [[noreturn]] void Fail(const wxString& cause) { throw WriteFailed(WriteFailureText(cause, report_), report_); }
 
     TeskDevice& device_;
     const WritePlan& plan_;
@@ -205,6 +204,22 @@ bool WriteReport::WentThrough() const {
         if (outcome == Outcome::Refused || outcome == Outcome::PutBack || outcome == Outcome::Uncertain)
             return false;
     return true;
+}
+
+wxString RefusalText(const WriteStep& step, const wxString& reason) {
+    const wxString command = wxString::FromUTF8(step.name + " " + step.ValueText());
+    if (reason.empty())
+        return wxString::Format(_("The device refused %s."), command);
+    return wxString::Format(_("The device refused %s: %s."), command, reason);
+}
+
+wxString WriteFailureText(const wxString& cause, const WriteReport& report) {
+    if (!OnlyKeptGoing(report))
+        return Paragraphs(cause, OutcomeText(report.plan, report));
+    const std::vector<std::string> written = Changed(report.plan, report, Outcome::InForce);
+    return Paragraphs(cause, written.empty()
+                                 ? _("Nothing else was changed on the device.")
+                                 : wxString::Format(_("The other settings were written and saved: %s."), Join(written)));
 }
 
 WriteReport RunWrite(TeskDevice& device, const WritePlan& plan) {

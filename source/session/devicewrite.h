@@ -43,6 +43,14 @@ private:
     WriteReport report_;
 };
 
+// What the user is told of a change that failed: the cause (the device's
+// refusal, or the failed exchange), then what the device holds now. Where
+// only settings that do not stop a change were refused, that the others
+// were written and saved.
+wxString WriteFailureText(const wxString& cause, const WriteReport& report);
+// The cause of a refused step: "The device refused PTTHRESH 20: value out of range."
+wxString RefusalText(const WriteStep& step, const wxString& reason);
+
 // Runs the plan on the device. When a value is refused or its exchange
 // fails, what was sent is put back, last first, while the device still
 // answers, and the saves that had gone out are sent once more, so that the
