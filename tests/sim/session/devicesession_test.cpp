@@ -14,6 +14,7 @@
 #include "logcapture.h"
 #include "loopback.h"
 #include "session/devicesession.h"
+#include "session/devicewrite.h"
 #include "simprocess.h"
 #include "simtruth.h"
 #include "device/vemo/box.h"
@@ -257,4 +258,38 @@ TEST(DeviceSessionLimits, AValueOutsideItsFieldsLimitsIsRefusedBeforeAnythingIsS
     session.SetEnergyWindowA(0, 2000);
     session.SetHighVoltage(1200.04);
     EXPECT_NE(tap.Sent().find("!LLCHA 0\n!ULCHA 2000\n!DETVOLT 12000\n"), std::string::npos) << tap.Sent();
+}
+
+// After a write the device did not take whole, the session's copies (what
+// the window shows, what a parameter file gets) are what the device holds:
+// a refused setting keeps its old value, one put back too, one written the
+// new one.
+TEST(DeviceSessionWrites, AfterAFailedWriteTheCopiesAreWhatTheDeviceHolds) {
+    SimProcess sim({"--fault", "err-param PTTHRESH write", "--fault", "err-param RANGECHB write"});
+    DeviceSession session;
+    session.Connect(TcpTo(sim.TcpPort()), DeviceSession::Live::Off);
+    Vemo::SystemParameters system = session.SystemParameters();
+    system.highVoltage = 650.0;
+    system.pileUpThreshold = 20;
+    EXPECT_THROW(session.WriteSystemParameters(system), WriteFailed);
+    EXPECT_EQ(sim.Control("param PTTHRESH"), "OK 10");
+    EXPECT_EQ(session.SystemParameters().pileUpThreshold, 10) << "a refused value is not taken";
+    EXPECT_EQ(sim.Control("param DETVOLT"), "OK 6500");
+    EXPECT_DOUBLE_EQ(session.SystemParameters().highVoltage, 650.0) << "written and saved: taken";
+
+    OpParameters channels = session.ChannelParameters();
+    channels[0].bkg = 3.0;
+    channels[0].lowerLevel = 400;
+    try {
+        session.WriteChannelParameters(channels);
+        ADD_FAILURE() << "written";
+    } catch (const WriteFailed& failed) {
+        EXPECT_EQ(wruntime_error::FromWhat(failed),
+                  "The device refused RANGECHB 10000: simulated failure.\n\nThe settings sent before were put back: "
+                  "nothing was changed on the device.");
+    }
+    EXPECT_EQ(sim.Control("param BKGCHA"), "OK 0");
+    EXPECT_EQ(sim.Control("param LLCHA"), "OK 620");
+    EXPECT_DOUBLE_EQ(session.ChannelParameters()[0].bkg, 0.0) << "put back: not taken";
+    EXPECT_EQ(session.ChannelParameters()[0].lowerLevel, 620);
 }

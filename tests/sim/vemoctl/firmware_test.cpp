@@ -47,7 +47,8 @@ TEST(VemoctlFirmware, HexPrintsTheRangeAndTheCrcThatSrecordComputes) {
     WriteFileText(dir / "bad.hex", ":0000\n");
     const ToolResult bad = RunTool(VEMOCTL_PATH, {"hex", dir / "bad.hex"});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(bad.err, "Error loading HEX file\n");
+    // As flash tells it: the cause below the failure.
+    EXPECT_EQ(bad.err, "Error loading HEX file\nError in HEX file: record too small\n");
     EXPECT_EQ(bad.out, "");
 }
 
