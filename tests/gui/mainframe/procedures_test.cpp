@@ -143,8 +143,9 @@ TEST_F(ProceduresTest, ADeclinedBackgroundIsInTheHistoryAndNothingIsWritten) {
 // takes at most 100 cps, so channel A needs about 100 s for its 10000 counts;
 // the simulator runs as fast as the window's tick can still take every record.
 TEST_F(ProceduresTest, ABackgroundTheDeviceTakesIsStoredThroughOk) {
+    // Levels the program itself would write: storing sends every channel value.
     StartSim({"--seed", "99", "--speed", "1.5", "--source", "none", "--bkg-rate", "95", "--param", "LLCHA=0",
-              "--param", "ULCHA=3000", "--param", "LLCHB=300", "--param", "ULCHB=3000", "--param", "DEADTIME=0",
+              "--param", "ULCHA=2000", "--param", "LLCHB=300", "--param", "ULCHB=2000", "--param", "DEADTIME=0",
               "--param", "BKGCHA=0", "--param", "BKGCHB=0"});
     OpenFrame();
     ASSERT_TRUE(WaitConnected(15000));
@@ -156,7 +157,8 @@ TEST_F(ProceduresTest, ABackgroundTheDeviceTakesIsStoredThroughOk) {
     });
     Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
     ASSERT_TRUE(driver.Ran());
-    EXPECT_EQ(catcher_->Messages().size(), 1u) << "only the question before the measurement";
+    EXPECT_EQ(catcher_->Messages().size(), 1u)
+        << "only the question before the measurement: " << testing::PrintToString(catcher_->Messages());
     ASSERT_LT(shown.rate[0], 100.0);
     const long a = std::lround(std::floor(shown.rate[0] * 100 + 0.5));
     const long b = std::lround(std::floor(shown.rate[1] * 100 + 0.5));
