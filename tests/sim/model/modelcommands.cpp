@@ -775,6 +775,8 @@ void Flash::Execute(World& world, const DeviceState& before, Expectation& expect
     // when it never left its application.
     expect.MayHaveRestarted();
     if (ok) {
+        for (const std::string& name : WatchedNames())
+            expect.Working(name, before.saved.at(name));
         Outcome(task.StopRequested() ? "update went on after Ctrl-C" : "update done");
         const unsigned crc = SrecordCrc(path, image.start, image.length);
         RC_ASSERT(world.Sim().Control("flash-crc " + std::to_string(image.start) + " " + std::to_string(image.length)) ==

@@ -105,6 +105,16 @@ TEST(VemoctlTruth, ASetThatFailsChangesNothingAndSaysWhy) {
          "!ULCHA 710\n!LLCHA 800\n",
          "The device refused LLCHA 800: lower level above upper level.\n\nNothing was changed on the device.\n",
          {{"LLCHA", "620", "620"}, {"ULCHA", "710", "710"}}},
+        // Shrunk by the model-based test from a sequence whose put-back was
+        // taken out: a network change, then a channel value the device refuses.
+        {"an address and a refused channel level: the address is put back and saved again",
+         {"--fault", "err-param LLCHB write"},
+         {"LLCHB=0", "IP=10.0.0.1"},
+         "!IP 10.0.0.1\n!SAVE 1\n!LLCHA 620\n!ULCHA 710\n!BKGCHA 0\n!SMOOTHCHA 1\n!RANGECHA 1000\n!LLCHB 0\n"
+         "!IP 192.168.1.20\n!SAVE 1\n",
+         "The device refused LLCHB 0: simulated failure.\n\nThe settings sent before were put back: nothing was "
+         "changed on the device.\n",
+         {{"IP", "192.168.1.20", "192.168.1.20"}, {"LLCHB", "50", "50"}}},
         {"a garbled answer: carried out, then put back",
          {"--fault", "garbage-answer !DETVOLT"},
          {"DETVOLT=650", "DETGAIN=120"},
