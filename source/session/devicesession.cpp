@@ -116,13 +116,15 @@ void DeviceSession::WriteSettings(const Vemo::SystemParameters* system, const Op
         plan.insert(plan.end(), channelPlan.begin(), channelPlan.end());
     }
     const size_t channelSteps = plan.size() - systemSteps;
+    // A part of the change that was not reached has not gone through: only
+    // the whole change counts.
     auto take = [&](const WriteReport& report) {
+        const bool whole = report.WentThrough();
         if (system)
-            TakeSystem(*system, report.Part(0, systemSteps));
+            TakeSystem(*system, report.Part(0, systemSteps), whole);
         if (channels) {
-            const WriteReport part = report.Part(systemSteps, channelSteps);
-            TakeChannels(part);
-            if (part.WentThrough())
+            TakeChannels(report.Part(systemSteps, channelSteps));
+            if (whole)
                 params_ = taken;
         }
     };
@@ -134,10 +136,9 @@ void DeviceSession::WriteSettings(const Vemo::SystemParameters* system, const Op
     }
 }
 
-void DeviceSession::TakeSystem(const Vemo::SystemParameters& next, const WriteReport& report) {
+void DeviceSession::TakeSystem(const Vemo::SystemParameters& next, const WriteReport& report, bool whole) {
     // A setting the firmware lacks is the program's alone: taken with a
     // change that went through, not with one that was put back.
-    const bool whole = report.WentThrough();
     std::set<std::string> held;
     for (size_t i = 0; i < report.plan.size(); ++i)
         if (report.outcomes[i] == WriteReport::Outcome::InForce ||
@@ -174,9 +175,9 @@ void DeviceSession::ApplyHighVoltage(double volts) {
     const WritePlan plan = {NumberStep(field.name, value, Vemo::DeviceValue(field, SystemParameters())),
                             SaveStep(2, {field.name}), SaveStep(4, {field.name})};
     try {
-        TakeSystem(next, RunWrite(device, plan));
+        TakeSystem(next, RunWrite(device, plan), true);
     } catch (const WriteFailed& failed) {
-        TakeSystem(next, failed.Report());
+        TakeSystem(next, failed.Report(), false);
         throw;
     }
 }

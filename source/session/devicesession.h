@@ -142,7 +142,8 @@ private:
     Vemo::Box& RequireDevice() const;
     void WriteChannels(const std::map<std::string, int32_t>& present, const OpParameters& parameters);
     // After a write: the copies take what the device holds now.
-    void TakeSystem(const Vemo::SystemParameters& next, const WriteReport& report);
+    // whole: the change went through as a whole.
+    void TakeSystem(const Vemo::SystemParameters& next, const WriteReport& report, bool whole);
     void TakeChannels(const WriteReport& report);
 
     std::unique_ptr<Vemo::Box> device_;

@@ -293,3 +293,20 @@ TEST(DeviceSessionWrites, AfterAFailedWriteTheCopiesAreWhatTheDeviceHolds) {
     EXPECT_DOUBLE_EQ(session.ChannelParameters()[0].bkg, 0.0) << "put back: not taken";
     EXPECT_EQ(session.ChannelParameters()[0].lowerLevel, 620);
 }
+
+// Shrunk by the model-based test: a change of both parts whose system part
+// the device refuses never reaches the channel part, and the channel values
+// are not taken either.
+TEST(DeviceSessionWrites, ChannelValuesOfAChangeRefusedBeforeThemAreNotTaken) {
+    SimProcess sim({"--fault", "err-param IPPORT write"});
+    DeviceSession session;
+    session.Connect(TcpTo(sim.TcpPort()), DeviceSession::Live::Off);
+    Vemo::SystemParameters system = session.SystemParameters();
+    system.ipPort = 1;
+    OpParameters channels = session.ChannelParameters();
+    channels[0].lowerLevel = 0;
+    EXPECT_THROW(session.WriteSettings(&system, &channels), WriteFailed);
+    EXPECT_EQ(sim.Control("param LLCHA"), "OK 620");
+    EXPECT_EQ(session.ChannelParameters()[0].lowerLevel, 620);
+    EXPECT_EQ(session.SystemParameters().ipPort, 4010);
+}
