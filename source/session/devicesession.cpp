@@ -76,6 +76,7 @@ void DeviceSession::RefreshState() {
     deadTime_ = parameters ? parameters->deadTime * 1e-6 : 0.0;
     deviceChannels_ = device_->ReadChannelValues();
     params_ = Vemo::WithFixedOutputs(Vemo::DetectorKindOf(detectorType_), device_->OpParametersOf(deviceChannels_));
+    stale_ = false;
 }
 
 Vemo::Box& DeviceSession::RequireDevice() const {
@@ -100,8 +101,27 @@ void DeviceSession::WriteChannelParameters(const OpParameters& parameters) {
     WriteSettings(nullptr, &parameters);
 }
 
+// A write whose answers were lost leaves the copies unsure of what the
+// device holds: they are read again at once, or, where the link does not
+// answer well enough for that, before the next write.
+void DeviceSession::Resync(const WriteReport& report) {
+    if (!report.Names(WriteReport::Outcome::Uncertain).empty())
+        stale_ = true;
+    try {
+        RefreshIfStale();
+    } catch (const std::exception&) {
+        // still stale: the next write reads the device first
+    }
+}
+
+void DeviceSession::RefreshIfStale() {
+    if (stale_)
+        RefreshState();
+}
+
 void DeviceSession::WriteSettings(const Vemo::SystemParameters* system, const OpParameters* channels) {
     Vemo::Box& device = RequireDevice();
+    RefreshIfStale();
     OpParameters taken;
     if (system)
         Refuse(Vemo::CheckSystemChanges(*system, SystemParameters(), FirmwareVersion()));
@@ -132,6 +152,7 @@ void DeviceSession::WriteSettings(const Vemo::SystemParameters* system, const Op
         take(RunWrite(device, plan));
     } catch (const WriteFailed& failed) {
         take(failed.Report());
+        Resync(failed.Report());
         throw;
     }
 }
@@ -157,6 +178,8 @@ void DeviceSession::TakeChannels(const WriteReport& report) {
 }
 
 void DeviceSession::WriteBackground(double channelA, double channelB) {
+    RequireDevice();
+    RefreshIfStale();
     // The other values as the device has them now, not as last shown.
     deviceChannels_ = RequireDevice().ReadChannelValues();
     OpParameters parameters = RequireDevice().OpParametersOf(deviceChannels_);
@@ -167,6 +190,7 @@ void DeviceSession::WriteBackground(double channelA, double channelB) {
 
 void DeviceSession::ApplyHighVoltage(double volts) {
     Vemo::Box& device = RequireDevice();
+    RefreshIfStale();
     const Vemo::SystemField& field = Vemo::SystemFieldNamed("DETVOLT");
     const int32_t value = ScaleToDevice(volts, field.scale);
     Refuse(CheckDeviceValue(field.name, *field.limit, FirmwareVersion(), value, field.scale));
@@ -178,6 +202,7 @@ void DeviceSession::ApplyHighVoltage(double volts) {
         TakeSystem(next, RunWrite(device, plan), true);
     } catch (const WriteFailed& failed) {
         TakeSystem(next, failed.Report(), false);
+        Resync(failed.Report());
         throw;
     }
 }
@@ -273,6 +298,7 @@ DeviceSession::Rates DeviceSession::RatesOfSecond(const CountRing::Sums& perSeco
 
 void DeviceSession::Drop() {
     device_.reset();
+    stale_ = false;
 }
 
 void DeviceSession::ResetLive() {

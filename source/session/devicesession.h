@@ -83,7 +83,9 @@ public:
     // refuses a value or an exchange fails part way, what was sent is put
     // back while the device answers, and WriteFailed says why and what the
     // device holds. The program's copies (SystemParameters,
-    // ChannelParameters) then hold what the device holds; the device stays.
+    // ChannelParameters) then hold what the device holds; where answers were
+    // lost they are read from the device again (at once, else before the
+    // next write). The device stays.
     //
     // Sends the changed system parameters with their "SAVE"; the rates use
     // the new dead time from then on.
@@ -142,6 +144,8 @@ private:
     Vemo::Box& RequireDevice() const;
     void WriteChannels(const std::map<std::string, int32_t>& present, const OpParameters& parameters);
     // After a write: the copies take what the device holds now.
+    void Resync(const WriteReport& report);
+    void RefreshIfStale();
     // whole: the change went through as a whole.
     void TakeSystem(const Vemo::SystemParameters& next, const WriteReport& report, bool whole);
     void TakeChannels(const WriteReport& report);
@@ -154,6 +158,8 @@ private:
     // The channel settings as the device holds them, by device name: what a
     // failed write puts back.
     std::map<std::string, int32_t> deviceChannels_;
+    // A write lost answers: the copies may not be what the device holds.
+    bool stale_ = false;
     CountRing counts_;
     RateSmoother smoothing_[2];
 };

@@ -66,7 +66,11 @@ TEST(DeviceModel, WhatTheProgramSaysIsWhatTheDeviceHolds) {
     metadata.description = "WhatTheProgramSaysIsWhatTheDeviceHolds";
     std::cout << "model test: seed " << params.seed << ", " << params.maxSuccess << " sequences of up to "
               << params.maxSize << " commands" << std::endl;
-    const rc::detail::TestResult result = rc::detail::checkTestable(&Sequence, metadata, params);
+    // Under RC_PARAMS RapidCheck's own configuration decides, a reproduce
+    // string included.
+    const rc::detail::TestResult result = std::getenv("RC_PARAMS")
+                                              ? rc::detail::checkTestable(&Sequence, metadata)
+                                              : rc::detail::checkTestable(&Sequence, metadata, params);
     std::cout << "model test tried " << model::Counts().Text() << std::endl;
     RecordProperty("sequences", model::Counts().sequences);
     RecordProperty("commands", model::Counts().commands);

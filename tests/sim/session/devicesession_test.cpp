@@ -310,3 +310,26 @@ TEST(DeviceSessionWrites, ChannelValuesOfAChangeRefusedBeforeThemAreNotTaken) {
     EXPECT_EQ(session.ChannelParameters()[0].lowerLevel, 620);
     EXPECT_EQ(session.SystemParameters().ipPort, 4010);
 }
+
+// Shrunk by the model-based test: a channel write whose answers all come
+// late leaves the program unsure of what the device took (the device
+// carried out the first value, its put-back was never sent). The next write
+// must not "put back" the program's stale copy: it reads the device first,
+// so a refusal part way leaves the device as it was before that write.
+TEST(DeviceSessionWrites, AfterLostAnswersTheNextWritePutsBackWhatTheDeviceHeld) {
+    SimProcess sim;
+    DeviceSession session;
+    session.Connect(TcpTo(sim.TcpPort()), DeviceSession::Live::Off);
+    OpParameters channels = session.ChannelParameters();
+    channels[0].lowerLevel = 0;
+    channels[0].upperLevel = 0;
+    ASSERT_EQ(sim.Control("after 1 late 1500"), "OK after=1");
+    EXPECT_THROW(session.WriteChannelParameters(channels), WriteFailed);
+    ASSERT_EQ(sim.Control("late 0"), "OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the late answers are in
+    const std::string held = sim.Control("param LLCHA");
+    ASSERT_EQ(sim.Control("err-param ANOUTCHA write"), "OK");
+    EXPECT_THROW(session.WriteChannelParameters(channels), WriteFailed);
+    EXPECT_EQ(sim.Control("param LLCHA"), held) << "put back to what the device held before";
+    EXPECT_EQ("OK " + std::to_string(session.ChannelParameters()[0].lowerLevel), held);
+}
