@@ -323,6 +323,13 @@ void SetValues::Execute(World& world, const DeviceState& before, Expectation& ex
         Outcome("set failed part way");
         ExpectFailedWrite(world, expect, failed, Observe(world.Sim()), fault);
         return;
+    } catch (const std::exception&) {
+        // The session could not read the device before it wrote (after an
+        // earlier write lost answers): nothing was sent, which the
+        // expectation's "as before" checks. Only a fault explains it.
+        RC_ASSERT(fault.Armed());
+        Outcome("set failed before sending");
+        return;
     }
     Outcome("set done");
     expect.MayHaveSaved();
@@ -404,9 +411,11 @@ void LoadFile::Execute(World& world, const DeviceState&, Expectation& expect) co
         Outcome("load failed part way");
         ExpectFailedWrite(world, expect, failed, Observe(world.Sim()), fault);
         return;
-    } catch (const wruntime_error&) {
-        RC_ASSERT(channels_[0].smooth > 99 || channels_[1].smooth > 99);
-        Outcome("load refused before sending");
+    } catch (const std::exception&) {
+        // Refused by the limits, or the device could not be read before the
+        // write (see SetValues): nothing was sent either way.
+        RC_ASSERT(channels_[0].smooth > 99 || channels_[1].smooth > 99 || fault.Armed());
+        Outcome("load not sent");
         return;
     }
     Outcome("load done");
