@@ -256,6 +256,15 @@ DeviceSession::TickResult DeviceSession::Tick() {
     TickResult result;
     if (!device_)
         return result;
+    // Copies a write left unsure are read again as soon as the device
+    // answers well enough: what the window shows and saves is the device's.
+    if (stale_) {
+        try {
+            RefreshState();
+        } catch (const std::exception&) {
+            // the next tick tries again; a link that has gone fails below
+        }
+    }
     try {
         if (watchdog_.Tick())
             device_->KickWatchdog();

@@ -112,7 +112,8 @@ public:
     // Drops the live records queued so far: a measurement starting now counts
     // only the records that arrive after its start.
     void SkipQueuedRecords();
-    // One live tick. Without a device it does nothing. On a failure the
+    // One live tick. Without a device it does nothing. Copies a write left
+    // unsure of the device are read again first. On a failure the
     // device's listeners are told it closes (while it may still answer),
     // then the device is dropped and the exception goes on.
     TickResult Tick();

@@ -156,16 +156,27 @@ void World::Settle(bool faultArmed) {
     ClearFaults(*sim_);
     if (!faultArmed && session_.IsConnected())
         return;
+    Tick();
     std::this_thread::sleep_for(200ms);  // a late answer still on its way
     for (int attempt = 0; attempt < 2 && session_.IsConnected(); ++attempt) {
         try {
             session_.Device()->GetParameter("DETVOLT");
             session_.Device()->GetParameter("DETVOLT");
+            Tick();
             return;
         } catch (const std::exception&) {
         }
     }
     Reconnect();
+}
+
+// As the window's timer ticks between the user's commands.
+void World::Tick() {
+    try {
+        session_.Tick();
+    } catch (const std::exception&) {
+        // dropped: Settle connects again
+    }
 }
 
 void World::AssertStrictRunGoesOn() {

@@ -67,8 +67,10 @@ public:
     const std::string& Folder() const { return dir_.Path(); }
     // The session connected again when a fault has cost it its link.
     void Reconnect();
-    // After a command: faults off, a link that no longer answers replaced.
+    // After a command: faults off, a link that no longer answers replaced,
+    // the session ticked as the window's timer ticks it.
     void Settle(bool faultArmed);
+    void Tick();
     // The simulator has not ended a strict run: nothing outside a field's
     // limits, no record the bootloader refuses, went out.
     void AssertStrictRunGoesOn();

@@ -15,6 +15,8 @@
 #include "loopback.h"
 #include "session/devicesession.h"
 #include "session/devicewrite.h"
+#include "params/parameterfile.h"
+#include "tempdir.h"
 #include "simprocess.h"
 #include "simtruth.h"
 #include "device/vemo/box.h"
@@ -332,4 +334,29 @@ TEST(DeviceSessionWrites, AfterLostAnswersTheNextWritePutsBackWhatTheDeviceHeld)
     EXPECT_THROW(session.WriteChannelParameters(channels), WriteFailed);
     EXPECT_EQ(sim.Control("param LLCHA"), held) << "put back to what the device held before";
     EXPECT_EQ("OK " + std::to_string(session.ChannelParameters()[0].lowerLevel), held);
+}
+
+// Shrunk by the model-based test: "set BKGCHA=0.01 PTTHRESH=0" whose fifth
+// answer comes late, then "params save". The device carried out the late
+// BKGCHA (its put-back was never sent); the window's next tick reads the
+// device again, so what it shows and saves is what the device holds.
+TEST(DeviceSessionWrites, AfterLostAnswersTheNextTickReadsTheDeviceAgain) {
+    SimProcess sim;
+    DeviceSession session;
+    session.Connect(TcpTo(sim.TcpPort()), DeviceSession::Live::Off);
+    Vemo::SystemParameters system = session.SystemParameters();
+    system.pileUpThreshold = 0;
+    OpParameters channels = session.ChannelParameters();
+    channels[0].bkg = 0.01;
+    ASSERT_EQ(sim.Control("after 5 late 1500"), "OK after=5");  // !BKGCHA 1, after PTTHRESH, SAVE 6, LLCHA, ULCHA
+    EXPECT_THROW(session.WriteSettings(&system, &channels), WriteFailed);
+    ASSERT_EQ(sim.Control("late 0"), "OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the late answers are in
+    ASSERT_EQ(sim.Control("param BKGCHA"), "OK 1") << "carried out although its answer was late";
+    session.Tick();
+    EXPECT_DOUBLE_EQ(session.ChannelParameters()[0].bkg, 0.01);
+    TempDir dir;
+    ParameterFile::Save(wxString::FromUTF8(dir / "saved.par"), session.ChannelParameters());
+    EXPECT_NE(ReadFileText(dir / "saved.par").find("<bkg value=\"1\"/>"), std::string::npos)
+        << ReadFileText(dir / "saved.par");
 }
