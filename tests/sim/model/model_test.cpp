@@ -43,8 +43,8 @@ rc::detail::TestParams Params() {
         return configuration.testParams;
     rc::detail::TestParams params;
     params.seed = EnvNumber("VEMO_MODEL_SEED", 20260311);
-    params.maxSuccess = static_cast<int>(EnvNumber("VEMO_MODEL_SEQUENCES", 10));
-    params.maxSize = static_cast<int>(EnvNumber("VEMO_MODEL_SIZE", 8));
+    params.maxSuccess = static_cast<int>(EnvNumber("VEMO_MODEL_SEQUENCES", 14));
+    params.maxSize = static_cast<int>(EnvNumber("VEMO_MODEL_SIZE", 10));
     return params;
 }
 
