@@ -8,7 +8,7 @@ PACKAGES=(
   libwxgtk3.2-dev libgtk-3-dev wx3.2-i18n libtinyxml2-dev libhidapi-dev libusb-1.0-0-dev
   libchm-dev libfontconfig-dev libglib2.0-dev fp-utils libcairo2-dev
   libmicrohttpd-dev libsystemd-dev
-  libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev python3-prometheus-client prometheus
+  libgtest-dev libgmock-dev librapidcheck-dev libbenchmark-dev nlohmann-json3-dev python3-prometheus-client prometheus
   xvfb xauth xdotool imagemagick poppler-utils srecord netcat-openbsd iproute2 procps
   clang libclang-rt-14-dev locales
   lintian desktop-file-utils appstream bash-completion x11-utils systemd

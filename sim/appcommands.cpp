@@ -31,6 +31,12 @@ Reply Device::OutOfRange(const std::string& line) const {
     return Error("value out of range");
 }
 
+Reply Device::InvalidValue(const std::string& line) const {
+    if (strict_)
+        EndRunStrict("invalid value: \"" + line + "\"");
+    return Error("invalid value");
+}
+
 Reply Device::Execute(HostLink& link, const std::string& line) {
     const char prefix = line[0];
     if (prefix != '?' && prefix != '!')
@@ -44,7 +50,7 @@ Reply Device::Execute(HostLink& link, const std::string& line) {
             hooks_.enterBootloader();
         return Reply::None();  // the application is gone before it could answer
     }
-    if (faults_.ErrParam(name))
+    if (faults_.ErrParam(name, prefix == '!'))
         return Error("simulated failure");
     if (prefix == '?' && blank != std::string::npos)
         return Error("unexpected argument");
@@ -98,7 +104,7 @@ Reply Device::Parameter(char prefix, const std::string& name, Args arg, const st
         case ParamStore::Result::OutOfRange: return OutOfRange(std::string(1, prefix) + echo);
         case ParamStore::Result::BadValue: break;
     }
-    return Error("invalid value");
+    return InvalidValue(std::string(1, prefix) + echo);
 }
 
 // A SiPM head (detector type 1) checks channel A's window on every write: a

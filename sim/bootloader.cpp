@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "strict.h"
+
 namespace {
 
 bool ParseHexBytes(const std::string& text, std::vector<uint8_t>& bytes) {
@@ -28,10 +30,17 @@ bool ParseHex32(const std::string& text, uint32_t& value) {
 }  // namespace
 
 Bootloader::Bootloader(const Options& options, Faults& faults)
-    : faults_(faults), flash_(options.flashEmpty), version_(options.bootVersion), eraseMs_(options.eraseMs) {}
+    : faults_(faults), flash_(options.flashEmpty), version_(options.bootVersion), eraseMs_(options.eraseMs),
+      strict_(options.strict) {}
 
 Reply Bootloader::Answer(const std::string& name, const std::string& value) {
     return Reply::Line("=" + name + "=" + value);
+}
+
+Reply Bootloader::Refuse(const std::string& name, const std::string& error, const std::string& line) const {
+    if (strict_)
+        EndRunStrict("bootloader refused: \"" + line + "\" (" + error + ")");
+    return Answer(name, "ERROR " + error);
 }
 
 void Bootloader::Reset() {
@@ -80,16 +89,18 @@ Reply Bootloader::Program(const std::string& arg) {
         return Answer("PRG", "ERROR flash write failed");
     std::vector<uint8_t> record;
     if (!ParseHexBytes(arg, record) || record.size() < 5 || record.size() != record[0] + 5u)
-        return Answer("PRG", "ERROR malformed record");
+        return Refuse("PRG", "malformed record", "!PRG " + arg);
     uint8_t sum = 0;
     for (uint8_t b : record)
         sum = static_cast<uint8_t>(sum + b);
     if (sum != 0)
-        return Answer("PRG", "ERROR checksum");
-    return ApplyRecord(record);
+        return Refuse("PRG", "checksum", "!PRG " + arg);
+    if (!ApplyRecord(record))
+        return Refuse("PRG", "address outside flash", "!PRG " + arg);
+    return Answer("PRG", "OK");
 }
 
-Reply Bootloader::ApplyRecord(const std::vector<uint8_t>& record) {
+bool Bootloader::ApplyRecord(const std::vector<uint8_t>& record) {
     const uint8_t count = record[0];
     const uint32_t offset = static_cast<uint32_t>(record[1] << 8 | record[2]);
     const uint8_t type = record[3];
@@ -97,17 +108,13 @@ Reply Bootloader::ApplyRecord(const std::vector<uint8_t>& record) {
     switch (type) {
         case 0x00: {
             uint32_t address = (offset + extended_) | kCachedAlias;
-            if (address >= kSkipFrom)
-                return Answer("PRG", "OK");
-            if (!flash_.Program(address, record.data() + 4, count))
-                return Answer("PRG", "ERROR address outside flash");
-            return Answer("PRG", "OK");
+            return address >= kSkipFrom || flash_.Program(address, record.data() + 4, count);
         }
         case 0x02: extended_ = value * 16; break;
         case 0x04: extended_ = value << 16; break;
         default: extended_ = 0; break;  // end of file, start addresses
     }
-    return Answer("PRG", "OK");
+    return true;
 }
 
 Reply Bootloader::Crc(const std::string& arg) {
@@ -117,9 +124,9 @@ Reply Bootloader::Crc(const std::string& arg) {
     uint16_t crc = 0;
     if (comma == std::string::npos || !ParseHex32(arg.substr(0, comma), start) ||
         !ParseHex32(arg.substr(comma + 1), length))
-        return Answer("CRC", "ERROR syntax");
+        return Refuse("CRC", "syntax", "?CRC " + arg);
     if (!flash_.Crc(start | kCachedAlias, length, crc))
-        return Answer("CRC", "ERROR range");
+        return Refuse("CRC", "range", "?CRC " + arg);
     return Answer("CRC", std::to_string(crc));
 }
 

@@ -37,8 +37,12 @@ public:
 private:
     Reply Program(const std::string& arg);
     Reply Crc(const std::string& arg);
-    Reply ApplyRecord(const std::vector<uint8_t>& record);
+    // False for a data record not wholly inside the flash window.
+    bool ApplyRecord(const std::vector<uint8_t>& record);
     static Reply Answer(const std::string& name, const std::string& value);
+    // An ERROR answer to what the host sent (a record or range it should
+    // never have sent); in strict mode it also ends the run.
+    Reply Refuse(const std::string& name, const std::string& error, const std::string& line) const;
 
     std::mutex mutex_;
     Faults& faults_;
@@ -46,5 +50,6 @@ private:
     uint32_t extended_ = 0;
     int version_;
     int eraseMs_;
+    bool strict_;
     std::function<void()> runHook_;
 };

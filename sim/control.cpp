@@ -152,10 +152,19 @@ std::string Flood(Simulator& sim, const Args& args, const std::string&) {
 }
 
 std::string ErrParam(Simulator& sim, const Args& args, const std::string&) {
-    if (args.empty() || args.size() > 2 || (args.size() == 2 && args[1] != "on" && args[1] != "off"))
-        return Err("expected NAME [on|off]");
-    bool on = args.size() == 1 || args[1] == "on";
-    sim.GetFaults().SetErrParam(args[0] == "off" ? "*" : args[0], on && args[0] != "off");
+    if (args.empty() || args.size() > 2 ||
+        (args.size() == 2 && args[1] != "on" && args[1] != "off" && args[1] != "write"))
+        return Err("expected NAME [on|off|write]");
+    bool on = args.size() == 1 || args[1] != "off";
+    sim.GetFaults().SetErrParam(args[0] == "off" ? "*" : args[0], on && args[0] != "off",
+                                args.size() == 2 && args[1] == "write");
+    return Ok();
+}
+
+std::string GarbageAnswer(Simulator& sim, const Args& args, const std::string&) {
+    if (args.size() > 1)
+        return Err("expected nothing or a NAME");
+    sim.GetFaults().ArmGarbageAnswer(args.empty() ? std::string() : args[0]);
     return Ok();
 }
 
@@ -199,6 +208,27 @@ std::string Param(Simulator& sim, const Args& args, const std::string&) {
     return Ok(sim.GetDevice().ParamValue(args[0]));
 }
 
+std::string Saved(Simulator& sim, const Args& args, const std::string&) {
+    if (args.size() != 1 || !FindParam(args[0]))
+        return Err("expected a parameter name");
+    return Ok(sim.GetDevice().StoredValue(args[0]));
+}
+
+const std::map<std::string, Command>& Commands();
+
+// "after N COMMAND": COMMAND (any control command but after) runs when the
+// N-th command line from now reaches the device; "after 0" disarms.
+std::string After(Simulator& sim, const Args& args, const std::string& rest) {
+    long n = 0;
+    if (args.empty() || !ParseNumber(args[0], n) || n < 0 || (n > 0 && args.size() < 2))
+        return Err("expected N COMMAND");
+    if (n > 0 && (args[1] == "after" || !Commands().count(args[1])))
+        return Err("unknown command '" + args[1] + "'");
+    const std::string command = n == 0 ? std::string() : rest.substr(rest.find(args[1], args[0].size()));
+    sim.GetFaults().SetAfter(static_cast<int>(n), command);
+    return Ok(n == 0 ? "after=-" : "after=" + args[0]);
+}
+
 const std::map<std::string, Command>& Commands() {
     static const std::map<std::string, Command> table = {
         {"status", Status},
@@ -214,7 +244,7 @@ const std::map<std::string, Command>& Commands() {
         {"late", NumberFault(&Faults::SetLate, "milliseconds")},
         {"fail-prg", NumberFault(&Faults::SetFailPrg, "the number of the !PRG to fail")},
         {"garbage", [](Simulator& s, const Args&, const std::string&) { s.Live().Broadcast("X?3%garbage~"); return Ok(); }},
-        {"garbage-answer", [](Simulator& s, const Args&, const std::string&) { s.GetFaults().ArmGarbageAnswer(); return Ok(); }},
+        {"garbage-answer", GarbageAnswer},
         {"corrupt-live", [](Simulator& s, const Args&, const std::string&) { s.GetFaults().ArmCorruptLive(); return Ok(); }},
         {"flood", Flood},
         {"err-param", ErrParam},
@@ -224,6 +254,8 @@ const std::map<std::string, Command>& Commands() {
         {"bootloader", Bootloader},
         {"discovery-form", DiscoveryForm},
         {"param", Param},
+        {"saved", Saved},
+        {"after", After},
         {"log", [](Simulator& s, const Args&, const std::string& rest) { s.Live().Broadcast("#" + rest); return Ok(); }},
         {"quit", [](Simulator&, const Args&, const std::string&) { kill(getpid(), SIGTERM); return Ok(); }},
     };

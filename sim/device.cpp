@@ -151,3 +151,8 @@ std::string Device::ParamValue(const std::string& name) {
     std::lock_guard<std::mutex> lock(mutex_);
     return params_.Text(name);
 }
+
+std::string Device::StoredValue(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return params_.Stored(name);
+}

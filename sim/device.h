@@ -61,6 +61,8 @@ public:
     std::string SourceText();
     Physics::Rates TrueRates();
     std::string ParamValue(const std::string& name);
+    // The value the parameter memory holds (what a restart brings back).
+    std::string StoredValue(const std::string& name);
     int Serial() const { return serial_; }
     int Firmware() const { return firmware_; }
 
@@ -70,6 +72,8 @@ private:
     static Reply Error(const std::string& text);
     // "value out of range" for the command line; in strict mode it also ends the run.
     Reply OutOfRange(const std::string& line) const;
+    // "invalid value" (not a number, not an address); in strict mode it ends the run too.
+    Reply InvalidValue(const std::string& line) const;
     Reply Identification(const std::string& name, const std::string& echo);
     Reply Control(HostLink& link, char prefix, const std::string& name, Args arg, const std::string& echo);
     Reply Parameter(char prefix, const std::string& name, Args arg, const std::string& echo);

@@ -34,23 +34,26 @@ void HostLink::Feed(const char* data, size_t length) {
 void HostLink::HandleLine(const std::string& line) {
     if (verbose_)
         std::fprintf(stderr, "[%s] > %s\n", name_.c_str(), line.c_str());
+    faults_.CountCommandAndRunDue();
+    if (closed_)
+        return;  // dropped instead of answered ("after N drop")
     if (AnswersMuted())
         return;  // a hung device neither acts nor answers
     if (CountsForDrop() && faults_.CountCommandAndCheckDrop()) {
         Close();
         return;
     }
-    Answer(handler_ ? handler_(*this, line) : Reply::None());
+    Answer(line, handler_ ? handler_(*this, line) : Reply::None());
     StopIfStrictRunFailed();
 }
 
-void HostLink::Answer(Reply reply) {
+void HostLink::Answer(const std::string& line, Reply reply) {
     if (!reply.answer)
         return;
     int delay = reply.delayMs + faults_.Late();
     if (delay > 0 && !Pause(delay))
         return;
-    if (faults_.TakeGarbageAnswer())
+    if (faults_.TakeGarbageAnswer(line))
         reply.text = "X?3%garbage~";
     if (!AnswersMuted())
         SendLine(reply.text);

@@ -73,7 +73,8 @@ protected:
 
 private:
     void HandleLine(const std::string& line);
-    void Answer(Reply reply);
+    // line: the command the reply answers.
+    void Answer(const std::string& line, Reply reply);
     bool AnswersMuted() const;
     bool Pause(int ms);
 

@@ -15,7 +15,8 @@ struct Options {
     std::string stateFile;
     bool crlf = false;
     bool verbose = false;
-    bool strict = false;                  // a value out of range ends the run (exit 3)
+    bool strict = false;                  // a value the device refuses as out of range or invalid, or a
+                                          // record the bootloader refuses, ends the run (exit 3)
 
     // Identity and parameters
     int firmware = 242;

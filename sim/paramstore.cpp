@@ -159,3 +159,10 @@ std::string ParamStore::Text(const std::string& name) const {
     auto it = values_.find(name);
     return it == values_.end() ? std::string() : it->second;
 }
+
+std::string ParamStore::Stored(const std::string& name) const {
+    if (auto it = saved_.find(name); it != saved_.end())
+        return it->second;
+    auto it = initial_.find(name);
+    return it == initial_.end() ? Text(name) : it->second;
+}

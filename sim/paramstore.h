@@ -33,6 +33,8 @@ public:
     Result Write(const std::string& name, const std::string& value);
 
     long Number(const std::string& name) const;
+    // The stored value: the one a restart brings back.
+    std::string Stored(const std::string& name) const;
     std::string Text(const std::string& name) const;
     int Version() const { return version_; }
 

@@ -27,6 +27,7 @@ Simulator::Simulator(const Options& options)
     device_.SetHooks({[this] { EnterBootloader(); }, [this] { live_.Wake(); },
                       [this](const std::function<void(HostLink&)>& f) { live_.ForEach(f); }});
     bootloader_.SetRunHook([this] { RunApplication(); });
+    faults_.SetRunner([this](const std::string& command) { return Control(command); });
 }
 
 Simulator::~Simulator() { Stop(); }

@@ -1,11 +1,14 @@
 #include "strict.h"
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <csignal>
 #include <cstdio>
 #include <unistd.h>
 
 namespace {
+constexpr int kAnswerGraceMs = 200;
 std::atomic<bool> failed{false};
 std::atomic<bool> stopping{false};
 }  // namespace
@@ -20,6 +23,9 @@ void EndRunStrict(const std::string& reason) {
 void StopIfStrictRunFailed() {
     if (!failed.load() || stopping.exchange(true))
         return;
+    // A host that fetches its answers (the USB tunnel's reads) gets the
+    // device's error before the run ends.
+    std::this_thread::sleep_for(std::chrono::milliseconds(kAnswerGraceMs));
     // main waits for the stop signals; this ends the run as SIGTERM does.
     kill(getpid(), SIGTERM);
 }

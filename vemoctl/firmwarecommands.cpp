@@ -27,18 +27,11 @@ void DescribeFile(wxCmdLineParser& parser) {
 }
 
 void DescribeFlash(wxCmdLineParser& parser) {
-    parser.AddOption("", "device", _("number of the device in the list of USB devices (default 1)"),
+    parser.AddOption("", "device", _("number of the device in the list of USB devices; needed when there are several"),
                      wxCMD_LINE_VAL_NUMBER);
     DescribeFile(parser);
 }
 
-int RunHex(const GlobalOptions&, const wxCmdLineParser& parser) {
-    HexManager hex(parser.GetParam(0));
-    uint32_t start = 0, length = 0;
-    const uint16_t crc = hex.BuildImage(start, length);
-    Console::Out(wxString::Format("start: 0x%08X\nlength: 0x%X\ncrc: 0x%04X\n", start, length, crc));
-    return kExitOk;
-}
 
 // The tool keeps no log file: while it lives, the last log record (the
 // technical cause of a failed update) is kept to be shown below the failure.
@@ -65,12 +58,39 @@ private:
     wxString text_;
 };
 
+// The file as flash checks it: what flash refuses, hex refuses with the same
+// text (and its cause), so a script can check a file before an update.
+int RunHex(const GlobalOptions& options, const wxCmdLineParser& parser) {
+    LastRecord last(!options.verbose);
+    FirmwareImage image;
+    try {
+        image = CheckFirmwareFile(parser.GetParam(0));
+    } catch (const std::exception& e) {
+        throw wruntime_error(wruntime_error::FromWhat(e) + last.Cause());
+    }
+    Console::Out(wxString::Format("start: 0x%08X\nlength: 0x%X\ncrc: 0x%04X\n", image.start, image.length, image.crc));
+    return kExitOk;
+}
+
+wxString DeviceList(const std::vector<USBDeviceInfo>& devices) {
+    wxString text;
+    for (size_t i = 0; i < devices.size(); ++i)
+        text += wxString::Format("  %d  VID=%04X, PID=%04X  %s\n", static_cast<int>(i + 1), devices[i].vendorId,
+                                 devices[i].productId, devices[i].productName);
+    return text;
+}
+
+// As the window makes the user pick from its list, several devices need
+// --device: the update must not go to whichever enumerates first.
 const USBDeviceInfo& ChooseDevice(const std::vector<USBDeviceInfo>& devices, const wxCmdLineParser& parser) {
     if (devices.empty())
         throw wruntime_error(_("No device found!\n\nPlease ensure that the device is powered on and is connected "
                                "to your network."));
     long number = 1;
-    parser.Found("device", &number);
+    if (!parser.Found("device", &number) && devices.size() > 1)
+        throw UsageError(wxString::Format(_("There are %d USB devices: name the one to update with --device N."),
+                                          static_cast<int>(devices.size())) +
+                         "\n" + DeviceList(devices));
     if (number < 1 || static_cast<size_t>(number) > devices.size())
         throw UsageError(wxString::Format(_("There are %d USB devices: --device must name one of them."),
                                           static_cast<int>(devices.size())));

@@ -91,38 +91,21 @@ void DescribeBackground(wxCmdLineParser& parser) {
     DescribeAccept(parser, _("store the rates as the channels' background in the device"));
 }
 
-// The lab's QC history takes every completed procedure; a history that cannot
-// be written is told, but the result stands.
-template <class Body>
-void Record(Body record) {
-    try {
-        record();
-    } catch (...) {
-        Console::Err(CurrentExceptionText(_("The QC history was not written: %s")) + "\n");
-    }
-}
-
-void OnBackgroundCompleted(DeviceSession& session, const BackgroundResult& result, bool accepted) {
-    if (!accepted) {
-        Console::Out(_("Nothing was written to the device (--accept stores the background).") + "\n");
-        Record([&] { RecordBackground(session, result, false); });
-        return;
-    }
-    try {
-        StoreBackground(session, result);
-    } catch (...) {
-        // Recorded as not stored, with the reason, then told as the failure it is.
-        const wxString reason = CurrentExceptionText("%s");
-        Record([&] { RecordBackground(session, result, true, reason); });
-        throw;
-    }
-    Console::Out(_("The background was stored in the device.") + "\n");
-    Record([&] { RecordBackground(session, result, true); });
+// The user's choice carried out and recorded: a QC history that cannot be
+// written is told, but the result stands; an accepted result the device
+// does not hold is the command's failure.
+void Conclude(const Conclusion& conclusion, const wxString& done) {
+    if (!conclusion.historyFailure.empty())
+        Console::Err(conclusion.historyFailure + "\n");
+    if (!conclusion.failure.empty())
+        throw wruntime_error(conclusion.failure);
+    Console::Out(done + "\n");
 }
 
 int RunBackground(const GlobalOptions& options, const wxCmdLineParser& parser) {
     DeviceSession session;
     OpenSession(session, options.Settings());
+    const QcRecorder recorder(session, Lab::QcEntry::Kind::Background);
     BackgroundLine line;
     BackgroundMeasHandler handler(line);
     {
@@ -133,7 +116,10 @@ int RunBackground(const GlobalOptions& options, const wxCmdLineParser& parser) {
     }
     if (handler.GetState() != BackgroundMeasHandler::State::Complete)
         throw wruntime_error(_("The background measurement was aborted; nothing was written to the device."));
-    OnBackgroundCompleted(session, handler.Result(), parser.Found("accept"));
+    const bool accepted = parser.Found("accept");
+    Conclude(ConcludeBackground(session, recorder, handler.Result(), accepted),
+             accepted ? _("The background was stored in the device.")
+                      : _("Nothing was written to the device (--accept stores the background)."));
     session.Drop();
     return kExitOk;
 }
@@ -221,6 +207,12 @@ CalibrationDefaults CalibrationChoice(const wxCmdLineParser& parser) {
         choice.energy = CheckedNumber(parser, "energy", kCalibrationEnergyLimit, _("Energy [keV]:"));
     if (parser.Found("count-time"))
         choice.countTime = CheckedNumber(parser, "count-time", kCountTimeLimit, "--count-time:");
+    // The stored energy is checked as the dialog checks it when it opens on it.
+    const wxString problem = CheckCalibrationEnergy(choice.energy);
+    if (!problem.empty())
+        throw wruntime_error(wxString::Format(_("The calibration energy in the program's settings (%d keV) is one "
+                                                "the calibration dialog refuses: %s\n\nGive --energy or --isotope."),
+                                              choice.energy, problem));
     return choice;
 }
 
@@ -234,16 +226,6 @@ double CalibrationVoltage(const DeviceSession& session) {
         throw wruntime_error(_("Detector voltage too low!\n\nSet the detector voltage above 100V to allow an energy "
                                "calibration."));
     return voltage;
-}
-
-void OnCalibrationCompleted(DeviceSession& session, const CalibrationResult& result, bool accepted) {
-    if (accepted) {
-        ApplyCalibration(session, result);
-        Console::Out(_("The optimum was applied as the detector voltage and stored in the device.") + "\n");
-    } else {
-        Console::Out(_("Nothing was written to the device (--accept applies the optimum).") + "\n");
-    }
-    Record([&] { RecordCalibration(session, result, accepted); });
 }
 
 // Scans until the handler has ended. When the device goes (the session drops
@@ -271,6 +253,7 @@ int RunCalibrate(const GlobalOptions& options, const wxCmdLineParser& parser) {
     OpenSession(session, options.Settings());
     const EnergyCalSettings settings =
         EnergyCalSettings::Around(CalibrationVoltage(session), choice.energy, choice.countTime);
+    const QcRecorder recorder(session, Lab::QcEntry::Kind::Calibration);
     SessionCalibrationDevice device(session);
     CalibrationLine line;
     CalibrationResult result;
@@ -284,7 +267,10 @@ int RunCalibrate(const GlobalOptions& options, const wxCmdLineParser& parser) {
     }
     if (!complete)
         throw wruntime_error(line.EndText());
-    OnCalibrationCompleted(session, result, parser.Found("accept"));
+    const bool accepted = parser.Found("accept");
+    Conclude(ConcludeCalibration(session, recorder, result, accepted),
+             accepted ? _("The optimum was applied as the detector voltage and stored in the device.")
+                      : _("Nothing was written to the device (--accept applies the optimum)."));
     session.Drop();
     return kExitOk;
 }

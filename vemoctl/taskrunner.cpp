@@ -24,9 +24,18 @@ wxString ProgressLineText(const wxString& title, bool withPercent, int percent, 
 bool RunTaskWithProgress(TaskFunction& task, const wxString& title) {
     Console::Progress line;
     std::future<bool> result = std::async(std::launch::async, [&task] { return task.Run(); });
+    bool refusalTold = false;
     do {
-        if (task.canStop && Console::StopRequested())
+        if (task.canStop && Console::StopRequested()) {
             task.RequestStop();
+            // Told once, on its own line: the task goes on to its end.
+            const wxString refusal = task.StopRefusal();
+            if (!refusal.empty() && !refusalTold) {
+                line.Clear();
+                Console::Err(refusal + "\n");
+                refusalTold = true;
+            }
+        }
         line.Say(ProgressLineText(title, task.showProgress, task.progress.load(), task.Message()));
     } while (result.wait_for(kRefresh) != std::future_status::ready);
     line.Clear();

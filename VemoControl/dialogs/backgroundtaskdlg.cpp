@@ -53,11 +53,31 @@ void BackgroundTaskDlg::OnTimer(wxTimerEvent&) {
     const wxString text = task_.Message();
     if (status_->GetLabel() != text)
         status_->SetLabel(text);
+    // The task may refuse a stop it was asked for a moment before it got there.
+    if (task_.StopRequested())
+        ShowStopRefusal();
 }
 
 void BackgroundTaskDlg::OnStop(wxCommandEvent&) {
     task_.RequestStop();
     cancel_->Disable();
+    ShowStopRefusal();
+}
+
+// The task goes on: the note tells why, and the dialog grows to show it.
+void BackgroundTaskDlg::ShowStopRefusal() {
+    const wxString refusal = task_.StopRefusal();
+    if (!note_ || refusal.empty() || note_->IsShown())
+        return;
+    note_->SetLabel(refusal);
+    note_->Wrap(TextWidth());
+    note_->Show();
+    SetMinSize(wxDefaultSize);
+    SetMaxSize(wxDefaultSize);
+    Layout();
+    GetSizer()->Fit(this);
+    SetMinSize(GetSize());
+    SetMaxSize(GetSize());
 }
 
 void BackgroundTaskDlg::OnResult(wxCommandEvent& event) {

@@ -16,7 +16,8 @@ bool RunBackgroundTask(wxWindow* parent, TaskFunction& task, const wxString& mes
 // The modal dialog of RunBackgroundTask. Only the worker's result event
 // (a button event with wxID_OK or wxID_CANCEL) ends it; the user cannot. For
 // a task that can stop, its Cancel button asks the task to stop and waits,
-// like everything else, for the worker's result.
+// like everything else, for the worker's result; a task that refuses the
+// stop (StopRefusal) has its reason shown above the button.
 class BackgroundTaskDlg : public ExceptionGuard<BackgroundTaskDlgGUI> {
 public:
     BackgroundTaskDlg(wxWindow* parent, const wxString& message, TaskFunction& task);
@@ -26,6 +27,7 @@ private:
     void OnResult(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnStop(wxCommandEvent& event);
+    void ShowStopRefusal();
 
     TaskFunction& task_;
     wxTimer timer_;

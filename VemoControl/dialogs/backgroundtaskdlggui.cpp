@@ -23,11 +23,14 @@ BackgroundTaskDlgGUI::BackgroundTaskDlgGUI(wxWindow* parent, const wxString& mes
                              wxGA_HORIZONTAL);
         sizer->Add(gauge_, 0, wxALL | wxEXPAND, 10);
         status_ = new wxStaticText(this, wxID_ANY, wxString(), wxDefaultPosition,
-                                   wxSize(ConvertDialogToPixels(wxSize(kStatusWidthDlu, 0)).x, -1),
+                                   wxSize(TextWidth(), -1),
                                    wxALIGN_CENTRE_HORIZONTAL | wxST_NO_AUTORESIZE | wxST_ELLIPSIZE_END);
         sizer->Add(status_, 0, wxLEFT | wxRIGHT | wxBOTTOM | wxEXPAND, 10);
     }
     if (withCancel) {
+        note_ = new wxStaticText(this, wxID_ANY, wxString());
+        note_->Hide();
+        sizer->Add(note_, 0, wxLEFT | wxRIGHT | wxEXPAND, 10);
         cancel_ = new wxButton(this, wxID_ANY, _("Cancel"));
         sizer->Add(cancel_, 0, wxALL | wxALIGN_CENTRE_HORIZONTAL, 10);
     }
@@ -36,4 +39,8 @@ BackgroundTaskDlgGUI::BackgroundTaskDlgGUI(wxWindow* parent, const wxString& mes
     sizer->Fit(this);
     SetMinSize(GetSize());
     SetMaxSize(GetSize());
+}
+
+int BackgroundTaskDlgGUI::TextWidth() const {
+    return ConvertDialogToPixels(wxSize(kStatusWidthDlu, 0)).x;
 }

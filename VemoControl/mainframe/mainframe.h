@@ -23,6 +23,8 @@ class Document;
 }
 struct EnergyCalSettings;
 struct PdfMetadata;
+class QcRecorder;
+struct Conclusion;
 namespace Vemo {
 class Box;
 }
@@ -166,11 +168,14 @@ private:
     // are the one place a finished result is taken, accepted or not.
     void BindProcedureCommands();
     void OnBackgroundMeasurement(wxCommandEvent& event);
-    void OnBackgroundCompleted(const BackgroundResult& result, bool accepted);
+    void OnBackgroundCompleted(const QcRecorder& recorder, const BackgroundResult& result, bool accepted);
     void OnEnergyCalibration(wxCommandEvent& event);
     bool AskCalibrationEnergy(int& energy, int& countTime);
     void RunCalibration(const EnergyCalSettings& settings);
-    void OnCalibrationCompleted(const CalibrationResult& result, bool accepted);
+    void OnCalibrationCompleted(const QcRecorder& recorder, const CalibrationResult& result, bool accepted);
+    // An accepted result the device does not hold, or an unwritten QC entry,
+    // is the user's to hear.
+    static void ReportConclusion(const Conclusion& conclusion);
 
     void OnStatusSize(wxSizeEvent& event);
     void OnParamPanelSize(wxSizeEvent& event);

@@ -32,6 +32,8 @@ void MainFrame::OnBackgroundMeasurement(wxCommandEvent&) {
                                     GetTitle(), wxOK | wxCANCEL, this);
     if (answer != wxOK || !session_.IsConnected())
         return;
+    // The device as it is now: its QC entry is written whatever becomes of it.
+    const QcRecorder recorder(session_, Lab::QcEntry::Kind::Background);
     BkgMeasProgressDlg dialog(this);
     int choice = wxID_CANCEL;
     bool complete = false;
@@ -42,34 +44,22 @@ void MainFrame::OnBackgroundMeasurement(wxCommandEvent&) {
         complete = handler.GetState() == BackgroundMeasHandler::State::Complete;
     }
     if (complete)
-        OnBackgroundCompleted(dialog.Result(), choice == wxID_OK);
+        OnBackgroundCompleted(recorder, dialog.Result(), choice == wxID_OK);
 }
 
-void MainFrame::OnBackgroundCompleted(const BackgroundResult& result, bool accepted) {
-    if (!session_.IsConnected())
-        return;
-    wxString notStored;
-    if (accepted) {
-        try {
-            StoreBackground(session_, result);
-        } catch (...) {
-            notStored = CurrentExceptionText("%s");
-        }
+void MainFrame::OnBackgroundCompleted(const QcRecorder& recorder, const BackgroundResult& result, bool accepted) {
+    const Conclusion conclusion = ConcludeBackground(session_, recorder, result, accepted);
+    if (session_.IsConnected())
         UpdateParamsDisplay(session_.ChannelParameters());
-    }
-    // After the device has what the user accepted: a history that cannot be
-    // written is reported, but it does not undo the user's choice. A result
-    // that could not be stored is recorded too, with the reason.
-    if (notStored.empty()) {
-        RecordBackground(session_, result, accepted);
-        return;
-    }
-    try {
-        RecordBackground(session_, result, accepted, notStored);
-    } catch (...) {
-        notStored += "\n\n" + CurrentExceptionText("%s");
-    }
-    throw wruntime_error(notStored);
+    ReportConclusion(conclusion);
+}
+
+void MainFrame::ReportConclusion(const Conclusion& conclusion) {
+    wxString text = conclusion.failure;
+    if (!conclusion.historyFailure.empty())
+        text += (text.empty() ? "" : "\n\n") + conclusion.historyFailure;
+    if (!text.empty())
+        throw wruntime_error(text);
 }
 
 // The isotope's energy, remembered for the next calibration, and the count
@@ -109,6 +99,7 @@ void MainFrame::OnEnergyCalibration(wxCommandEvent&) {
 }
 
 void MainFrame::RunCalibration(const EnergyCalSettings& settings) {
+    const QcRecorder recorder(session_, Lab::QcEntry::Kind::Calibration);
     ECalProgressDlg dialog(this, _("Energy calibration is running..."), settings);
     SessionCalibrationDevice device(session_);
     int choice = wxID_CANCEL;
@@ -122,15 +113,11 @@ void MainFrame::RunCalibration(const EnergyCalSettings& settings) {
         complete = handler.GetState() == EnergyCalHandler::State::Complete;
     }
     if (complete)
-        OnCalibrationCompleted(dialog.Result(), choice == wxID_OK);
+        OnCalibrationCompleted(recorder, dialog.Result(), choice == wxID_OK);
     else if (!dialog.EndText().empty())
         wxMessageBox(dialog.EndText(), GetTitle(), wxOK | wxICON_ERROR, this);
 }
 
-void MainFrame::OnCalibrationCompleted(const CalibrationResult& result, bool accepted) {
-    if (!session_.IsConnected())
-        return;
-    if (accepted)
-        ApplyCalibration(session_, result);
-    RecordCalibration(session_, result, accepted);
+void MainFrame::OnCalibrationCompleted(const QcRecorder& recorder, const CalibrationResult& result, bool accepted) {
+    ReportConclusion(ConcludeCalibration(session_, recorder, result, accepted));
 }

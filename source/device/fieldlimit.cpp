@@ -1,5 +1,6 @@
 #include "device/fieldlimit.h"
 
+#include <cmath>
 #include <wx/translation.h>
 
 #include "device/scaling.h"
@@ -23,7 +24,9 @@ wxString CheckFieldValue(const FieldLimit& limit, int32_t version, const wxStrin
 wxString CheckDeviceValue(const std::string& name, const FieldLimit& limit, int32_t version, int32_t deviceValue,
                           double scale) {
     const ValueRange range = limit.At(version);
-    if (deviceValue >= ScaleToDevice(range.min, scale) && deviceValue <= ScaleToDevice(range.max, scale))
+    // Rounded to the nearest either way: a negative end (an output offset's
+    // -10000) is not moved towards zero as "add 0.5 and truncate" would.
+    if (deviceValue >= std::llround(range.min * scale) && deviceValue <= std::llround(range.max * scale))
         return wxString();
     return wxString::Format(_("%s: the value %s is outside its limits (%s to %s); nothing was sent to the device."),
                             wxString::FromUTF8(name), Shown(limit, ScaleFromDevice(deviceValue, scale)),

@@ -25,13 +25,7 @@ TeskDevice::TeskDevice(std::unique_ptr<Connection::Conn> connection)
 }
 
 TeskDevice::~TeskDevice() {
-    const std::vector<Listener*> attached = listeners_;
-    for (Listener* listener : attached) {
-        if (!IsListening(listener))
-            continue;  // gone while an earlier one was told
-        listener->OnDeviceClosed();
-        RemoveListener(listener);  // detaches: its destructor leaves us alone
-    }
+    CloseListeners();
     for (const char* name : {"DIAG", "SR", "WATCHDOG"}) {
         try {
             SetParameter(name, 0);
@@ -100,6 +94,16 @@ void TeskDevice::SetDiag(int32_t setting) {
 
 void TeskDevice::Init() {
     protocol_->SendAndExpectAnswer("!INIT", kInitTimeoutMs);
+}
+
+void TeskDevice::CloseListeners() {
+    const std::vector<Listener*> attached = listeners_;
+    for (Listener* listener : attached) {
+        if (!IsListening(listener))
+            continue;  // gone while an earlier one was told
+        listener->OnDeviceClosed();
+        RemoveListener(listener);  // detaches: its destructor leaves us alone
+    }
 }
 
 void TeskDevice::AddListener(Listener* listener) {

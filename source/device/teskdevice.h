@@ -89,6 +89,11 @@ public:
     void AddListener(Listener* listener);
     void RemoveListener(Listener* listener);
     void NotifyListeners(const ActualData& record);
+    // Tells every attached listener OnDeviceClosed and detaches it. The
+    // destructor does it last of all; a caller about to drop a device whose
+    // link may still answer does it first, so that a listener can still put
+    // back what it changed.
+    void CloseListeners();
 
     static constexpr unsigned kInitTimeoutMs = 2000;
 

@@ -36,6 +36,14 @@ std::vector<uint8_t>& ImageBuffer() {
     return image;
 }
 
+// Which image bytes a record of the file has given a value, so that a file
+// giving one byte two different values is found: flash can only clear bits,
+// so the device would hold neither value and fail the verification.
+std::vector<bool>& WrittenBytes() {
+    static std::vector<bool> written(HexManager::kImageSize, false);
+    return written;
+}
+
 // The value is taken from the data bytes the count names; a record with
 // fewer than two clears the offset like any other record type.
 uint32_t NewExtendedOffset(const uint8_t* record) {
@@ -182,6 +190,7 @@ int HexManager::ParseHexRecord(const char* text, uint8_t* bytes) {
 uint16_t HexManager::BuildImage(uint32_t& start, uint32_t& length) {
     std::vector<uint8_t>& image = ImageBuffer();
     std::fill(image.begin(), image.end(), 0xFF);
+    std::fill(WrittenBytes().begin(), WrittenBytes().end(), false);
     Rewind();
     uint32_t lowest = 0xFFFFFFFF;
     uint32_t highestEnd = 0;
@@ -208,16 +217,30 @@ uint16_t HexManager::BuildImage(uint32_t& start, uint32_t& length) {
     return ComputeCrc16(image.data() + (start - kImageBase), length);
 }
 
-// A record without data bytes places nothing and does not widen the range.
+// The bootloader judges a record's address whatever its length: one without
+// data bytes is refused outside the window as any other is, so it is here.
+// Inside it places nothing and does not widen the range.
 void HexManager::PlaceRecord(const uint8_t* record, uint32_t extendedOffset, uint32_t& lowest,
                              uint32_t& highestEnd) {
     const uint32_t count = record[0];
     const uint32_t address = ((uint32_t{record[1]} << 8 | record[2]) + extendedOffset) | kAddressMapping;
-    if (address >= kSkipFrom || count == 0)
+    if (address >= kSkipFrom)
         return;
     if (address < kImageBase || uint64_t{address} + count > uint64_t{kImageBase} + kImageSize)
         throw std::runtime_error("Address in HEX file is outside valid address range");
-    std::memcpy(ImageBuffer().data() + (address - kImageBase), record + kRecordHeaderBytes, count);
+    if (count == 0)
+        return;
+    uint8_t* image = ImageBuffer().data() + (address - kImageBase);
+    std::vector<bool>& written = WrittenBytes();
+    for (uint32_t i = 0; i < count; ++i) {
+        const size_t at = address - kImageBase + i;
+        if (written[at] && image[i] != record[kRecordHeaderBytes + i])
+            throw std::runtime_error(wxString::Format("HEX file gives the address 0x%08X two different values",
+                                                      address + i)
+                                         .ToStdString());
+        written[at] = true;
+        image[i] = record[kRecordHeaderBytes + i];
+    }
     highestEnd = std::max(highestEnd, address + count);
     lowest = std::min(lowest, address);
 }

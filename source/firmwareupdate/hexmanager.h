@@ -52,8 +52,10 @@ public:
     // programmed range [start, start + length). A file without data in the
     // window gives start kImageBase, length 0 and CRC 0. Every record is
     // checked as the bootloader checks it: digits, byte count, checksum and
-    // address; the first fault throws std::runtime_error, and LineNumber()
-    // then names its line.
+    // address (a record without data bytes included), and no two records may
+    // give one byte different values (srec_cat's "multiple values"); the
+    // first fault throws std::runtime_error, and LineNumber() then names its
+    // line.
     uint16_t BuildImage(uint32_t& start, uint32_t& length);
     // The image of the last BuildImage, kImageSize bytes from kImageBase.
     static const uint8_t* Image();

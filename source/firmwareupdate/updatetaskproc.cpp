@@ -27,8 +27,8 @@ const char* const kBootloaderAnswer = "BOOTLOADER";
 class Stopped : public wruntime_error {
 public:
     Stopped()
-        : wruntime_error(_("Firmware update cancelled.\n\nIf the flash memory was erased already, the device "
-                           "waits in its bootloader for the next update.")) {}
+        : wruntime_error(_("Firmware update cancelled.\n\nThe flash memory was not erased: the device keeps its "
+                           "firmware.")) {}
 };
 
 struct AppStatus {
@@ -51,6 +51,11 @@ std::string Hex(uint32_t value) {
 }
 
 }  // namespace
+
+wxString UpdateTaskProc::StopRefusalText() {
+    return _("The update cannot be stopped now: the flash memory is being erased and programmed. Stopping would "
+             "leave the device without firmware, so the update goes on to its end.");
+}
 
 UpdateLinks UpdateLinks::Usb() {
     return UpdateLinks{OpenUpdateDevice, OpenBootloader};
@@ -76,6 +81,7 @@ bool UpdateTaskProc::operator()() {
     try {
         Update(hex, image);
     } catch (const Stopped&) {
+        LeaveBootloader();
         connection_.reset();
         UPDATE_LOG("Firmware update cancelled by the user.");
         throw;
@@ -97,8 +103,10 @@ void UpdateTaskProc::Update(HexManager& hex, const FirmwareImage& image) {
     UPDATE_LOG("Connection established for %s.", connection_->GetName());
     const std::string answer = Query("?DEV", kQueryMs);
     UPDATE_LOG("%s", answer);
-    if (answer != kBootloaderAnswer)
+    if (answer != kBootloaderAnswer) {
         EnterBootloader();
+        bootloaderEntered_ = true;
+    }
     const uint16_t version = CheckBootloader();
     StopIfAsked();
     Erase();
@@ -118,7 +126,9 @@ void UpdateTaskProc::EnterBootloader() {
     UPDATE_LOG("Trying to activate bootloader...");
     connection_->Send("!BLOADER\n", 9);
     connection_.reset();
-    Wait(delays_.bootloaderMs);
+    // Not cut short by a stop: the device is on its way into the bootloader,
+    // and only a connection to it can send it back (LeaveBootloader).
+    std::this_thread::sleep_for(std::chrono::milliseconds(delays_.bootloaderMs));
     connection_ = links_.openBootloader();
     const std::string answer = Query("?DEV", kQueryMs);
     UPDATE_LOG("%s", answer);
@@ -150,6 +160,9 @@ uint16_t UpdateTaskProc::CheckBootloader() {
 void UpdateTaskProc::Erase() {
     Say(_("Erasing the flash memory..."));
     UPDATE_LOG("Erasing Flash memory...");
+    // From the erase on, stopping would leave the device without firmware;
+    // only a failure ends the update early.
+    RefuseStops(StopRefusalText());
     if (Query("!ERS", kEraseMs) != "OK")
         Fail("Error erasing flash memory!");
     UPDATE_LOG("Flash erasure complete, programming...");
@@ -190,6 +203,18 @@ void UpdateTaskProc::Verify(const FirmwareImage& image) {
     UPDATE_LOG("Verification OK.");
 }
 
+// A stop before the erase: the device this update switched into its
+// bootloader still has its firmware and goes back to it.
+void UpdateTaskProc::LeaveBootloader() {
+    if (!connection_ || !bootloaderEntered_)
+        return;
+    UPDATE_LOG("Restarting the firmware, which was not changed...");
+    try {
+        connection_->Send("!RUN\n", 5);
+    } catch (const Connection::Exception&) {
+    }
+}
+
 // The device leaves at once; it may be gone before the send completes.
 void UpdateTaskProc::Restart() {
     UPDATE_LOG("Firmware Update complete. Restarting firmware...");
@@ -217,6 +242,6 @@ void UpdateTaskProc::Wait(int ms) {
 }
 
 void UpdateTaskProc::StopIfAsked() {
-    if (StopRequested())
+    if (StopRequested() && StopRefusal().empty())
         throw Stopped();
 }

@@ -38,7 +38,9 @@ struct UpdateLinks {
 // bootloader if needed, erases the application flash, programs every record
 // of the HEX file, compares the device's CRC with the file's, lets the device
 // store its checksums and restarts the firmware. It reports its progress and
-// what it is doing, and stops between steps (or between records) on request.
+// what it is doing, and stops between steps on request until it erases the
+// flash; from then on a stop request is refused (StopRefusal) and the update
+// goes on, since stopping would leave the device without firmware.
 //
 // The whole file is read and checked (CheckFirmwareImage) before the device
 // is touched. Failures: "Error opening HEX file", "Error loading HEX file"
@@ -54,6 +56,9 @@ public:
 
     bool operator()() override;
 
+    // What a stop request is answered once the flash is being erased.
+    static wxString StopRefusalText();
+
 private:
     void Update(HexManager& hex, const FirmwareImage& image);
     void EnterBootloader();
@@ -62,6 +67,7 @@ private:
     void Program(HexManager& hex);
     void Verify(const FirmwareImage& image);
     void Restart();
+    void LeaveBootloader();
     std::string Query(const std::string& command, uint16_t timeoutMs);
     void Say(const wxString& text);
     // Sleeps in short steps so that a stop request ends the wait.
@@ -73,4 +79,5 @@ private:
     UpdateDelays delays_;
     UpdateLinks links_;
     std::unique_ptr<Connection::Conn> connection_;
+    bool bootloaderEntered_ = false;
 };

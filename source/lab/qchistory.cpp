@@ -88,7 +88,9 @@ QcEntry NewQcEntry(const DeviceSession& session, QcEntry::Kind kind) {
     entry.kind = kind;
     entry.serial = device.GetSerialNumber();
     entry.firmware = FirmwareText(device.GetFirmwareVersion());
-    entry.detector = device.GetDetectorDescription().utf8_string();
+    // As read with the parameters: asking the device again could fail just
+    // when the entry must be written.
+    entry.detector = session.SystemParameters().detectorDescription.utf8_string();
     return entry;
 }
 

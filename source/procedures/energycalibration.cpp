@@ -30,6 +30,8 @@ wxString EndReasonText(CalibrationEnd why) {
         return _("The energy calibration has ended.");
     case CalibrationEnd::DeviceError:
         return _("The device refused a step of the energy calibration; the calibration has ended.");
+    case CalibrationEnd::StepFailed:
+        return _("The device did not answer a step of the energy calibration properly; the calibration has ended.");
     }
     return wxString();
 }
@@ -53,8 +55,13 @@ LevelWindow CalibrationWindow(int energy) {
     const FieldLimit& upper = ChannelFieldNamed("ULCH").limit;
     const int32_t low = static_cast<int32_t>(lower.At(0).min);
     const int32_t high = static_cast<int32_t>(upper.At(0).max);
-    return LevelWindow{std::max(low, energy - EnergyCalHandler::kWindowHalfWidth),
-                       std::min(high, energy + EnergyCalHandler::kWindowHalfWidth)};
+    // Both ends inside the levels' range, the lower never above the upper.
+    return LevelWindow{std::clamp(energy - EnergyCalHandler::kWindowHalfWidth, low, high),
+                       std::clamp(energy + EnergyCalHandler::kWindowHalfWidth, low, high)};
+}
+
+wxString CheckCalibrationEnergy(int energy) {
+    return CheckFieldValue(kCalibrationEnergyLimit, 0, wxString::Format("%d", energy));
 }
 
 wxString RestoreText(const RestoreReport& restore) {
@@ -200,22 +207,30 @@ void EnergyCalHandler::RecordPoint() {
     Step();
 }
 
-// A refused step leaves the device with the scan's window and a stepped
-// voltage; while it still answers, both go back before the scan ends. Any
-// other failure means the link is gone and goes on to the caller.
+// A failed step (refused, a garbled answer, no answer) leaves the device with
+// the scan's window and perhaps the stepped voltage; both go back before the
+// scan ends, as far as the device still answers, and the report says how far.
 void EnergyCalHandler::Step() {
     try {
         device_.SetHighVoltage(voltage_);
     } catch (const DeviceRefusal&) {
-        const wxString error = CurrentExceptionText("%s");
-        VEMO_LOG("energycal", "EnergyCalHandler::OnUpdate")("Voltage step refused by the device: %s", error);
-        const RestoreReport report = Restore();
-        observer_.Restored(report);
-        End(CalibrationEnd::DeviceError, error);
+        StepFailed(CalibrationEnd::DeviceError);
+        return;
+    } catch (...) {
+        StepFailed(CalibrationEnd::StepFailed);
         return;
     }
     state_ = State::Settling;
     count_ = 0;
+}
+
+// Only while the step's exception is being handled.
+void EnergyCalHandler::StepFailed(CalibrationEnd why) {
+    const wxString error = CurrentExceptionText("%s");
+    VEMO_LOG("energycal", "EnergyCalHandler::OnUpdate")("Voltage step failed: %s", error);
+    const RestoreReport report = Restore();
+    observer_.Restored(report);
+    End(why, error);
 }
 
 void EnergyCalHandler::Finish(bool complete) {
@@ -259,10 +274,16 @@ void EnergyCalHandler::End(CalibrationEnd why, const wxString& detail) {
     observer_.End(why, detail);
 }
 
+// Told while the device may still answer (its session drops it after a
+// failed tick): window and voltage go back first, as far as it does.
 void EnergyCalHandler::OnDeviceClosed() {
+    const bool running = Running();
+    RestoreReport restore;
+    if (running && !restored_ && device_.Available())
+        restore = Restore();
     deviceGone_ = true;
-    if (!Running())
+    if (!running)
         return;
-    observer_.Restored(RestoreReport());
+    observer_.Restored(restore);
     End(CalibrationEnd::DeviceClosed);
 }

@@ -15,6 +15,10 @@ constexpr double kMinCalibrationVoltage = 100.0;
 // The scan never sets a higher voltage (V), whatever the present one.
 constexpr double kMaxCalibrationVoltage = 1200.0;
 
+// Empty when the energy (keV) is one the user may choose; else the text the
+// calibration dialog shows for it.
+wxString CheckCalibrationEnergy(int energy);
+
 // The calibration isotopes offered by name, in the order the user sees them;
 // any other energy is typed.
 struct CalibrationIsotope {
@@ -58,9 +62,10 @@ LevelWindow CalibrationWindow(int energy);
 enum class CalibrationEnd {
     Aborted,        // the user stopped it (the restore report tells what was put back)
     Failed,         // the scan held no usable photo peak; the detail says why
-    DeviceClosed,   // the device has gone; nothing restored
+    DeviceClosed,   // the device has gone; the restore report says what was put back first
     RestoreFailed,  // the scan ended, but window or voltage could not be put back
     DeviceError,    // the device refused a step of the scan; the detail is its error
+    StepFailed,     // a step's answer was garbled or missing; the detail is the error
 };
 
 // What putting window and voltage back achieved, each on its own.
@@ -89,6 +94,8 @@ public:
     virtual void ReadWindow(int32_t& lower, int32_t& upper) = 0;  // channel A, keV
     virtual void SetWindow(int32_t lower, int32_t upper) = 0;    // lower level first
     virtual void SetHighVoltage(double volts) = 0;
+    // False once the device has gone: nothing can be put back then.
+    virtual bool Available() const { return true; }
 };
 
 // Where the calibration reports; the progress dialog and vemoctl's progress
@@ -133,9 +140,10 @@ public:
     // Puts window and voltage back if the scan did not, unless the device has gone.
     ~EnergyCalHandler() override;
 
-    // One live record. A device refusal of the next voltage step (the link
-    // still answers) ends the scan with DeviceError after restoring; a
-    // transport failure goes on to the caller, whose device is then gone.
+    // One live record. A failure of the next voltage step (a refusal, a
+    // garbled answer, a time-out) ends the scan with DeviceError or
+    // StepFailed after window and voltage were put back as far as the
+    // device still answers.
     State Feed(const Vemo::ActualData& record);
     // Ends a running scan now as an abort does at the next record: for a
     // caller whose device sends no records any more.
@@ -150,6 +158,7 @@ private:
     bool Running() const { return state_ == State::Settling || state_ == State::Counting; }
     void RecordPoint();
     void Step();
+    void StepFailed(CalibrationEnd why);
     void Finish(bool complete);
     RestoreReport Restore();
     void End(CalibrationEnd why, const wxString& detail = wxString());

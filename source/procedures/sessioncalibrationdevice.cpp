@@ -18,3 +18,7 @@ void SessionCalibrationDevice::SetWindow(int32_t lower, int32_t upper) {
 void SessionCalibrationDevice::SetHighVoltage(double volts) {
     session_.SetHighVoltage(volts);
 }
+
+bool SessionCalibrationDevice::Available() const {
+    return session_.IsConnected();
+}

@@ -13,6 +13,7 @@ public:
     void ReadWindow(int32_t& lower, int32_t& upper) override;
     void SetWindow(int32_t lower, int32_t upper) override;
     void SetHighVoltage(double volts) override;
+    bool Available() const override;
 
 private:
     DeviceSession& session_;

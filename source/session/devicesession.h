@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "session/countring.h"
 #include "session/ratesmoother.h"
 #include "session/watchdogcadence.h"
 #include "device/opparameters.h"
+#include "device/writeplan.h"
 #include "util/noncopyable.h"
 
 struct CommSettings;
@@ -25,6 +28,8 @@ struct SystemParameters;
 // device object behind it has its own protocol thread, reached only through
 // the device's blocking calls and its live-data queue; nothing here is called
 // back from another thread.
+struct WriteReport;
+
 class DeviceSession : private noncopyable {
 public:
     // The live tick's period: with "SR" 10 one record arrives per 0.1 s, so a
@@ -75,22 +80,31 @@ public:
     // sends again. The rates start afresh.
     void RestartLiveData();
 
-    // Writes. Each throws without a device; a device error goes on to the
-    // caller (the values sent before it are in force), the device stays.
-    // Every value is checked against its row's limits (fieldlimit.h) before
-    // anything is sent: one outside them throws wruntime_error naming it,
-    // and nothing of that write goes out.
+    // Writes. Each throws without a device. Every value is checked against
+    // its row's limits (fieldlimit.h) before anything is sent: one outside
+    // them throws wruntime_error naming it, and nothing of that write goes
+    // out. A write is one change (RunWrite, devicewrite.h): when the device
+    // refuses a value or an exchange fails part way, what was sent is put
+    // back while the device answers, and WriteFailed says why and what the
+    // device holds. The program's copies (SystemParameters,
+    // ChannelParameters) then hold what the device holds; where answers were
+    // lost they are read from the device again (at once, else before the
+    // next write). The device stays.
     //
     // Sends the changed system parameters with their "SAVE"; the rates use
     // the new dead time from then on.
     void WriteSystemParameters(const Vemo::SystemParameters& parameters);
     // Takes the channel parameters (with the head's rules, see
     // ChannelParameters) for the rates and the display, then sends every
-    // value with "SAVE" 2 and 4. They stay taken when the write fails.
+    // value with "SAVE" 2 and 4.
     void WriteChannelParameters(const OpParameters& parameters);
+    // Both as one change (either may be null): the system parameters first.
+    void WriteSettings(const Vemo::SystemParameters* system, const OpParameters* channels);
     // The background of both channels (counts per second) into the channel
     // parameters read from the device, written as above.
     void WriteBackground(double channelA, double channelB);
+    // DETVOLT, then "SAVE" 2 and 4, as one change: an accepted calibration.
+    void ApplyHighVoltage(double volts);
     // DETVOLT only, not saved: the calibration steps through voltages.
     void SetHighVoltage(double volts);
     // "SAVE" 2 and 4: what was set is kept over a restart.
@@ -102,8 +116,10 @@ public:
     // Drops the live records queued so far: a measurement starting now counts
     // only the records that arrive after its start.
     void SkipQueuedRecords();
-    // One live tick. Without a device it does nothing. On a failure the
-    // device is dropped and the exception goes on.
+    // One live tick. Without a device it does nothing. Copies a write left
+    // unsure of the device are read again first. On a failure the
+    // device's listeners are told it closes (while it may still answer),
+    // then the device is dropped and the exception goes on.
     TickResult Tick();
     // Closes the device (diagnostics, live data and watchdog off, protocol
     // thread stopped); the session is then without device.
@@ -131,12 +147,24 @@ public:
 
 private:
     Vemo::Box& RequireDevice() const;
+    void WriteChannels(const std::map<std::string, int32_t>& present, const OpParameters& parameters);
+    // After a write: the copies take what the device holds now.
+    void Resync(const WriteReport& report);
+    void RefreshIfStale();
+    // whole: the change went through as a whole.
+    void TakeSystem(const Vemo::SystemParameters& next, const WriteReport& report, bool whole);
+    void TakeChannels(const WriteReport& report);
 
     std::unique_ptr<Vemo::Box> device_;
     WatchdogCadence watchdog_;
     double deadTime_ = 0.0;
     int detectorType_ = 0;
     OpParameters params_;
+    // The channel settings as the device holds them, by device name: what a
+    // failed write puts back.
+    std::map<std::string, int32_t> deviceChannels_;
+    // A write lost answers: the copies may not be what the device holds.
+    bool stale_ = false;
     CountRing counts_;
     RateSmoother smoothing_[2];
 };

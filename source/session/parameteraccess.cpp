@@ -186,11 +186,11 @@ void ParameterAccess::Set(const std::string& name, const wxString& value) {
 }
 
 void ParameterAccess::Apply() {
-    if (systemChanged_)
-        session_.WriteSystemParameters(system_);
-    if (channelsChanged_)
-        session_.WriteChannelParameters(channels_);
+    const bool system = systemChanged_;
+    const bool channels = channelsChanged_;
     systemChanged_ = channelsChanged_ = false;
+    if (system || channels)
+        session_.WriteSettings(system ? &system_ : nullptr, channels ? &channels_ : nullptr);
 }
 
 std::vector<ParameterAccess::Entry> ParameterAccess::SystemEntries() const {

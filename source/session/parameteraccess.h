@@ -33,9 +33,10 @@ public:
     // Get refuses, a read-only parameter, or a value that is not a number of
     // the parameter's kind or lies outside the range the model allows.
     void Set(const std::string& name, const wxString& value);
-    // Sends what Set took through the session: the system set's changes with
-    // their "SAVE", then the channel settings with "SAVE" 2 and 4, as the
-    // dialogs do.
+    // Sends what Set took through the session, as one change: the system
+    // set's changes with their "SAVE", then the channel settings with "SAVE"
+    // 2 and 4, as the dialogs do. When part of it fails, what was sent is put
+    // back (WriteFailed, see DeviceSession::WriteSettings).
     void Apply();
 
     // Every system parameter the firmware offers, in the device's order.

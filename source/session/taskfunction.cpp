@@ -24,3 +24,14 @@ wxString TaskFunction::Message() const {
     std::lock_guard<std::mutex> lock(messageLock_);
     return message_.Clone();
 }
+
+void TaskFunction::RefuseStops(const wxString& why) {
+    const wxString copy = why.Clone();
+    std::lock_guard<std::mutex> lock(messageLock_);
+    stopRefusal_ = copy;
+}
+
+wxString TaskFunction::StopRefusal() const {
+    std::lock_guard<std::mutex> lock(messageLock_);
+    return stopRefusal_.Clone();
+}

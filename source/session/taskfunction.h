@@ -36,6 +36,10 @@ public:
     // Any thread; the task polls it. Asking twice is asking once.
     void RequestStop() { stopRequested_ = true; }
     bool StopRequested() const { return stopRequested_; }
+    // Any thread. Empty while a stop request is honoured; once the task has
+    // passed the point where stopping would leave things worse than going
+    // on, the text (translated) that tells the user why it goes on.
+    wxString StopRefusal() const;
 
     bool showProgress = false;     // set by the task's constructor to show a gauge
     bool canStop = false;          // set by the task's constructor to offer a Cancel
@@ -44,10 +48,13 @@ public:
 protected:
     TaskFunction() = default;
     virtual ~TaskFunction() = default;
+    // From now on a stop request is answered with this text and not honoured.
+    void RefuseStops(const wxString& why);
 
 private:
     wxString errorText_;
     mutable std::mutex messageLock_;
     wxString message_;
+    wxString stopRefusal_;
     std::atomic<bool> stopRequested_{false};
 };

@@ -63,7 +63,7 @@ std::string TeskProtocol::ValueOfAnswer(const std::string& command, const std::s
     if (StartsWith(answer, "=ERR=")) {
         VEMO_LOG("teskprotocol", kExchangeFunction)("Error for command '%s': %s", FromDeviceText(echo),
                                              DeviceTextForLog(answer.substr(5)));
-        throw DeviceRefusal(CommandError(echo));
+        throw DeviceRefusal(CommandError(echo), DeviceTextForLog(answer.substr(5)));
     }
     // An answer meant for an earlier caller who gave up fails here: its echo
     // is not ours.

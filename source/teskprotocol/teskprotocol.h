@@ -11,9 +11,17 @@
 
 // The device answered "=ERR=": it refused the command and the link works on.
 // A caller that changed the device on the way can still put it back.
+// The message is the protocol's ("Error with command '...'"); the device's
+// own reason ("value out of range") comes along for a caller that tells the
+// user why a value was refused.
 class DeviceRefusal : public wruntime_error {
 public:
-    using wruntime_error::wruntime_error;
+    explicit DeviceRefusal(const wxString& message, const wxString& reason = wxString())
+        : wruntime_error(message), reason_(reason.utf8_string()) {}
+    wxString Reason() const { return wxString::FromUTF8(reason_); }
+
+private:
+    std::string reason_;  // UTF-8, as the message travels
 };
 
 // The device's line protocol: "?NAME" reads, "!NAME value" writes or acts; the

@@ -97,48 +97,67 @@ void Box::ReadField(const SystemField& field, SystemParameters& parameters, int3
 
 void Box::WriteSystemParameters(const TeskDevice::Parameters& parameters) {
     const auto& next = dynamic_cast<const SystemParameters&>(parameters);
-    SystemParameters* current = Current();
+    for (const WriteStep& step : SystemWritePlan(next)) {
+        if (step.IsSave()) {
+            SetParameter("SAVE", step.number);
+            continue;
+        }
+        try {
+            if (step.send)
+                SendStep(*this, step);
+        } catch (const std::exception&) {
+            if (!step.keepGoing)
+                throw;
+            // Firmware without the parameter ignores the setting.
+        }
+        KeepSystemFields(next, {step.name});
+    }
+}
+
+WritePlan Box::SystemWritePlan(const SystemParameters& next) {
+    const SystemParameters* current = Current();
     if (!current)
         throw std::runtime_error("params not created");
     // The network settings are made permanent before anything else is sent,
     // so that a value the device refuses later cannot leave a new address
     // unsaved.
-    WriteFields(next, *current, IsNetworkField);
-    WriteFields(next, *current, IsDeviceField);
+    WritePlan plan;
+    PlanFields(next, *current, IsNetworkField, plan);
+    PlanFields(next, *current, IsDeviceField, plan);
+    return plan;
 }
 
-void Box::WriteFields(const SystemParameters& next, SystemParameters& current,
-                      bool (*inPass)(const SystemField&)) {
-    std::set<int32_t> saves;  // ascending: "SAVE" 2 before "SAVE" 6
+void Box::PlanFields(const SystemParameters& next, const SystemParameters& current,
+                     bool (*inPass)(const SystemField&), WritePlan& plan) {
+    std::map<int32_t, std::vector<std::string>> saves;  // ascending: "SAVE" 2 before "SAVE" 6
     for (const SystemField& field : SystemFields()) {
         if (!inPass(field) || field.access == FieldAccess::ReadOnly || !FieldDiffers(field, next, current))
             continue;
-        if (field.gate.Open(GetFirmwareVersion(), current.detectorType))
-            SendField(field, next);
-        CopyField(field, next, current);
-        saves.insert(field.save);
+        WriteStep step = NumberStep(field.name, 0, 0);
+        if (field.kind == FieldKind::Text) {
+            step.kind = WriteStep::Kind::Text;
+            step.text = next.*field.text;
+            step.previousText = current.*field.text;
+        } else {
+            step.number = DeviceValue(field, next);
+            step.previousNumber = DeviceValue(field, current);
+        }
+        step.send = field.gate.Open(GetFirmwareVersion(), current.detectorType);
+        step.keepGoing = field.access == FieldAccess::Optional;
+        plan.push_back(step);
+        saves[field.save].push_back(field.name);
     }
-    for (const int32_t save : saves)
-        SetParameter("SAVE", save);
+    for (auto& [save, names] : saves)
+        plan.push_back(SaveStep(save, std::move(names)));
 }
 
-void Box::SendField(const SystemField& field, const SystemParameters& parameters) {
-    if (field.access != FieldAccess::Optional) {
-        SendValue(field, parameters);
+void Box::KeepSystemFields(const SystemParameters& next, const std::set<std::string>& names) {
+    SystemParameters* current = Current();
+    if (!current)
         return;
-    }
-    try {
-        SendValue(field, parameters);
-    } catch (const std::exception&) {
-        // Firmware without the parameter ignores the setting.
-    }
-}
-
-void Box::SendValue(const SystemField& field, const SystemParameters& parameters) {
-    if (field.kind == FieldKind::Text)
-        SetStringParameter(field.name, parameters.*field.text);
-    else
-        SetParameter(field.name, DeviceValue(field, parameters));
+    for (const std::string& name : names)
+        if (const SystemField* field = FindSystemField(name))
+            CopyField(*field, next, *current);
 }
 
 wxString Box::GetDetectorDescription() {
@@ -162,10 +181,24 @@ wxString Box::DescribeHead(int32_t version, int32_t detectorType) {
 }
 
 OpParameters Box::ReadOpParameters() {
-    OpParameters result;
+    return OpParametersOf(ReadChannelValues());
+}
+
+std::map<std::string, int32_t> Box::ReadChannelValues() {
+    std::map<std::string, int32_t> values;
     for (int c = 0; c < 2; ++c)
         for (const ChannelField& field : ChannelFields())
-            FromDevice(field, GetParameter(DeviceName(field, c)), result[c]);
+            values[DeviceName(field, c)] = GetParameter(DeviceName(field, c));
+    return values;
+}
+
+OpParameters Box::OpParametersOf(const std::map<std::string, int32_t>& values) const {
+    OpParameters result;
+    for (int c = 0; c < 2; ++c)
+        for (const ChannelField& field : ChannelFields()) {
+            const auto value = values.find(DeviceName(field, c));
+            FromDevice(field, value == values.end() ? 0 : value->second, result[c]);
+        }
     if (!DetectorKindOf(GetDetectorType()).analogOutputB)
         result[1].enable = false;
     return result;
@@ -178,6 +211,23 @@ void Box::WriteOpParameters(const OpParameters& parameters) {
     for (const ChannelWrite& write : writes)
         SetParameter(write.name, write.value);
     SaveSettings();
+}
+
+WritePlan Box::ChannelWritePlan(const OpParameters& parameters, const std::map<std::string, int32_t>& present) {
+    std::vector<ChannelWrite> writes = ChannelWrites(parameters);
+    OrderChannelALevels(parameters[0], writes);
+    WritePlan plan;
+    std::vector<std::string> names;
+    for (const ChannelWrite& write : writes) {
+        const auto previous = present.find(write.name);
+        plan.push_back(NumberStep(write.name, write.value, previous == present.end() ? write.value : previous->second));
+        names.push_back(write.name);
+    }
+    // As SaveSettings: the channel settings belong to "SAVE" 4, and "SAVE" 2
+    // has always gone with it.
+    plan.push_back(SaveStep(2, names));
+    plan.push_back(SaveStep(4, names));
+    return plan;
 }
 
 void Box::OrderChannelALevels(const OpParameters::Channel& channel, std::vector<ChannelWrite>& writes) {

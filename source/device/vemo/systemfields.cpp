@@ -13,6 +13,7 @@ namespace {
 
 using P = SystemParameters;
 constexpr int32_t kSaveSystem = 2;
+constexpr FieldLimit kDacLimit = FixedLimit(0, 4095);
 constexpr int32_t kSavePileUp = 6;
 
 constexpr Gate Always() {
@@ -85,10 +86,12 @@ std::vector<SystemField> BuildTable() {
                                 FixedLimit(0, 1200.0, L"%1.1lf"))),
         Limited(Scaled("DEADTIME", &P::deadTime, Scale::kDeadTime, Always()), FixedLimit(0, 100.0, L"%1.3lf")),
         HighVoltageHead(Limited(Number("LLCHI", &P::integralLowerLevel, Always()), FixedLimit(5, 2000))),
-        Number("LLCHI2", &P::integralLowerLevel2, From(187)),
-        Number("DETGAIN", &P::detectorGain, From(188)),
-        Number("MGAIN", &P::mGain, From(189)),
-        Number("GAIN", &P::gain, From(189)),
+        // The second integral channel takes what the first one takes.
+        Limited(Number("LLCHI2", &P::integralLowerLevel2, From(187)), FixedLimit(5, 2000)),
+        // The gains, trigger and baseline are 12-bit DAC settings.
+        Limited(Number("DETGAIN", &P::detectorGain, From(188)), kDacLimit),
+        Limited(Number("MGAIN", &P::mGain, From(189)), kDacLimit),
+        Limited(Number("GAIN", &P::gain, From(189)), kDacLimit),
         detectorType,
         ReadOnly("DETID", &P::detectorId, From(kDetectorDetailsVersion)),
         ReadOnly("BKGCHA", &P::backgroundA),
@@ -98,13 +101,17 @@ std::vector<SystemField> BuildTable() {
         ReadOnly("SMOOTHCHA", &P::smoothingA),
         ReadOnly("SMOOTHCHB", &P::smoothingB),
         // Only two firmware releases had an adjustable baseline.
-        Number("BASELINE", &P::baseline, Between(198, 199)),
-        Number("ANOUTOFFSET1", &P::analogOutputOffset1, From(228)),
-        Number("ANOUTOFFSET2", &P::analogOutputOffset2, From(228)),
-        Number("TRIGGER", &P::trigger, ForDetectorType(4)),
+        Limited(Number("BASELINE", &P::baseline, Between(198, 199)), kDacLimit),
+        // Either side of the output's zero, as far as the device trims it.
+        Limited(Number("ANOUTOFFSET1", &P::analogOutputOffset1, From(228)), FixedLimit(-10000, 10000)),
+        Limited(Number("ANOUTOFFSET2", &P::analogOutputOffset2, From(228)), FixedLimit(-10000, 10000)),
+        Limited(Number("TRIGGER", &P::trigger, ForDetectorType(4)), kDacLimit),
         polynomial,
-        Number("PTTHRESH", &P::pileUpThreshold, From(242), FieldAccess::Optional, kSavePileUp),
-        Scaled("ESCALE", &P::energyScale, Scale::kEnergyScale, From(242), FieldAccess::Optional),
+        Limited(Number("PTTHRESH", &P::pileUpThreshold, From(242), FieldAccess::Optional, kSavePileUp),
+                FixedLimit(0, 1000)),
+        // Millionths on the wire: the smallest step is the smallest scale.
+        Limited(Scaled("ESCALE", &P::energyScale, Scale::kEnergyScale, From(242), FieldAccess::Optional),
+                FixedLimit(0.000001, 10.0, L"%1.6lf")),
     };
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/language.h"
 #include "dialogs/backgroundtaskdlg.h"
+#include "firmwareupdate/updatetaskproc.h"
 #include "guiloop.h"
 #include "util/platformpaths.h"
 
@@ -283,4 +284,107 @@ TEST_F(BackgroundTaskTest, NoCancelForATaskThatCannotStop) {
     });
     EXPECT_TRUE(RunBackgroundTask(parent_, task, "Working..."));
     EXPECT_FALSE(sawButton);
+}
+
+namespace {
+
+// A task past the point of no return: it refuses a stop, and goes on to its
+// end a while after it was asked.
+class RefusingTask : public TaskFunction {
+public:
+    explicit RefusingTask(const wxString& text) : text_(text) {
+        showProgress = true;
+        canStop = true;
+    }
+    bool operator()() override {
+        SetMessage(text_);
+        progress = 40;
+        RefuseStops(UpdateTaskProc::StopRefusalText());
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!released && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return true;
+    }
+    std::atomic<bool> released{false};
+
+private:
+    wxString text_;
+};
+
+struct RefusalProbe {
+    wxString note;
+    bool openAfterCancel = false;
+    bool buttonDisabled = false;
+    bool fits = false;  // the note and the button lie inside the dialog
+};
+
+void ProbeRefusal(RefusalProbe& probe, RefusingTask& task, const wxString& status, const std::string& screenshot) {
+    BackgroundTaskDlg* dialog = OpenTaskDialog();
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            for (wxWindow* child : dialog->GetChildren())
+                if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->GetLabel() == status)
+                    return true;
+            return false;
+        },
+        2000));
+    auto* button = Child<wxButton>(dialog);
+    ASSERT_NE(button, nullptr);
+    wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+    click.SetEventObject(button);
+    button->ProcessWindowEvent(click);
+    // The note wraps its text: its line breaks stand where blanks were.
+    auto unwrapped = [](wxString text) {
+        text.Replace("\n", " ");
+        return text;
+    };
+    wxStaticText* note = nullptr;
+    PumpUntil(
+        [&] {
+            for (wxWindow* child : dialog->GetChildren())
+                if (auto* text = dynamic_cast<wxStaticText*>(child);
+                    text && text->IsShown() && unwrapped(text->GetLabel()) == UpdateTaskProc::StopRefusalText())
+                    note = text;
+            return note != nullptr;
+        },
+        2000);
+    ASSERT_NE(note, nullptr) << "no note with the task's answer";
+    probe.note = unwrapped(note->GetLabel());
+    const wxRect client(dialog->GetClientSize());
+    probe.fits = client.Contains(note->GetRect()) && client.Contains(button->GetRect()) &&
+                 !note->GetRect().Intersects(button->GetRect());
+    SaveScreenshot(dialog, screenshot);
+    probe.openAfterCancel = dialog->IsModal();
+    probe.buttonDisabled = !button->IsEnabled();
+    task.released = true;
+}
+
+}  // namespace
+
+// Once the update has erased the flash, Cancel is answered in the dialog:
+// the update cannot be stopped now; it goes on and ends as it would have.
+TEST_F(BackgroundTaskTest, ACancelTheTaskRefusesIsAnsweredAndTheTaskGoesOn) {
+    wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
+    for (const char* language : {"en", "de"}) {
+        SCOPED_TRACE(language);
+        bool loaded = false;
+        const auto locale = MakeLocale(language, &loaded);
+        const wxString status = wxString::Format(_("Programming record %d of %d"), 12, 7424);
+        RefusingTask task(status);
+        RefusalProbe probe;
+        parent_->CallAfter(
+            [&] { ProbeRefusal(probe, task, status, std::string("updatetask-refused-") + language); });
+        const std::size_t boxes = catcher_->Messages().size();
+        EXPECT_TRUE(RunBackgroundTask(parent_, task, _("Updating Firmware")));
+        EXPECT_EQ(catcher_->Messages().size(), boxes) << "no error: the task ended as it would have";
+        wxString expected = UpdateTaskProc::StopRefusalText();
+        EXPECT_EQ(probe.note, expected);
+        if (std::string(language) == "de") {
+            EXPECT_NE(probe.note.find("kann jetzt nicht abgebrochen werden"), wxString::npos) << probe.note;
+        }
+        EXPECT_TRUE(probe.fits) << "note or button cut off or overlapping";
+        EXPECT_TRUE(probe.openAfterCancel);
+        EXPECT_TRUE(probe.buttonDisabled);
+    }
 }

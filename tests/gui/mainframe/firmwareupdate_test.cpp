@@ -12,6 +12,7 @@
 #include "app/language.h"
 #include "dialogs/discoverusbresultsdlg.h"
 #include "firmwareupdate/firmwareimage.h"
+#include "firmwareupdate/updatetaskproc.h"
 #include "hexfiles.h"
 #include "mainframetest.h"
 #include "messageboxshooter.h"
@@ -34,9 +35,12 @@ public:
     std::vector<std::string> rows;
     int selection = -2;
     bool sawFileDialog = false;
-    std::set<std::string> statuses;  // what the update dialog's lines said
+    std::set<std::string> statuses;  // what the update dialog's lines said (line breaks as blanks)
     bool sawCancel = false;
     std::string pathTaken;
+    // Press Cancel once the records are being programmed, as a user would.
+    bool cancelWhileProgramming = false;
+    bool cancelled = false;
 
 protected:
     int Enter(wxDialog* dialog) override {
@@ -79,11 +83,25 @@ private:
     void OnTimer(wxTimerEvent&) {
         if (!watched_ || !watched_->IsModal())
             return;
+        bool programming = false;
+        wxButton* cancel = nullptr;
         for (wxWindow* child : watched_->GetChildren()) {
-            if (auto* text = dynamic_cast<wxStaticText*>(child))
-                statuses.insert(text->GetLabel().utf8_string());
-            if (dynamic_cast<wxButton*>(child))
+            if (auto* text = dynamic_cast<wxStaticText*>(child); text && text->IsShown()) {
+                wxString label = text->GetLabel();
+                label.Replace("\n", " ");
+                statuses.insert(label.utf8_string());
+                programming = programming || label.StartsWith("Programming record ");
+            }
+            if (auto* button = dynamic_cast<wxButton*>(child)) {
                 sawCancel = true;
+                cancel = button;
+            }
+        }
+        if (cancelWhileProgramming && !cancelled && programming && cancel) {
+            cancelled = true;
+            wxCommandEvent click(wxEVT_BUTTON, cancel->GetId());
+            click.SetEventObject(cancel);
+            cancel->ProcessWindowEvent(click);
         }
     }
 
@@ -118,6 +136,30 @@ TEST_F(FirmwareCommandTest, UpdatesTheDeviceAndFindsItAgain) {
     EXPECT_EQ(sim_->Control("flash-crc 0x9d006000 3000"),
               "OK crc=" + std::to_string(SrecordCrc(tmp_ / "fw.hex", 0x9D006000, 3000)));
     // The next idle event searches again and finds the restarted application.
+    EXPECT_TRUE(WaitConnected(30000));
+}
+
+// Cancel once the flash is being programmed: the dialog answers that the
+// update cannot be stopped now, and the update ends as it would have.
+TEST_F(FirmwareCommandTest, CancelAfterTheEraseIsAnsweredAndTheUpdateEnds) {
+    ASSERT_TRUE(HaveSrecord());
+    // A paced bus: 3 ms a record, a second of programming to press Cancel in.
+    StartSim({"--erase-ms", "200", "--usb-pace"});
+    WriteRandom(tmp_ / "fw.bin", 10000, 62);
+    Shell("srec_cat '" + tmp_ / "fw.bin" + "' -binary -offset 0x1D006000 -o '" + tmp_ / "fw.hex" + "' -intel");
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(20000));
+    UpdateDialogs dialogs(tmp_ / "fw.hex");
+    dialogs.cancelWhileProgramming = true;
+    wxCommandEvent command(wxEVT_MENU, MainFrameGUI::ID_UPDATE_FIRMWARE);
+    frame_->ProcessWindowEvent(command);
+    EXPECT_TRUE(dialogs.cancelled);
+    EXPECT_EQ(dialogs.statuses.count(UpdateTaskProc::StopRefusalText().utf8_string()), 1u)
+        << testing::PrintToString(dialogs.statuses);
+    EXPECT_TRUE(catcher_->Messages().empty()) << catcher_->Messages().front();
+    EXPECT_EQ(sim_->Control("flash-crc 0x9d006000 10000"),
+              "OK crc=" + std::to_string(SrecordCrc(tmp_ / "fw.hex", 0x9D006000, 10000)));
+    EXPECT_EQ(sim_->Control("app-status"), "OK 0");
     EXPECT_TRUE(WaitConnected(30000));
 }
 

@@ -24,6 +24,8 @@
 #include "device/fieldlimit.h"
 #include "dialogdriver.h"
 #include "firmwareupdate/firmwareimage.h"
+#include "firmwareupdate/updatetaskproc.h"
+#include "session/devicewrite.h"
 #include "lab/qchistory.h"
 #include "messageboxshooter.h"
 #include "dialogs/bkgmeasprogressdlg.h"
@@ -134,6 +136,70 @@ TEST_F(ProceduresTest, ADeclinedBackgroundIsInTheHistoryAndNothingIsWritten) {
     EXPECT_FALSE(history[0].accepted);
     EXPECT_EQ(history[0].reason, "");
     EXPECT_DOUBLE_EQ(history[0].background.bCps, shown.rate[1]);
+}
+
+// A background the device takes, stored through OK: the rates in the device,
+// working and stored, on the window's panel and in the QC history. The device
+// takes at most 100 cps, so channel A needs about 100 s for its 10000 counts;
+// the simulator runs as fast as the window's tick can still take every record.
+TEST_F(ProceduresTest, ABackgroundTheDeviceTakesIsStoredThroughOk) {
+    // Levels the program itself would write: storing sends every channel value.
+    StartSim({"--seed", "99", "--speed", "1.5", "--source", "none", "--bkg-rate", "95", "--param", "LLCHA=0",
+              "--param", "ULCHA=2000", "--param", "LLCHB=300", "--param", "ULCHB=2000", "--param", "DEADTIME=0",
+              "--param", "BKGCHA=0", "--param", "BKGCHB=0"});
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    BackgroundResult shown;
+    DialogDriver<BkgMeasProgressDlg> driver([&](BkgMeasProgressDlg& dialog) {
+        ASSERT_TRUE(PumpUntil([&] { return OkShown(dialog); }, 150000)) << "measurement did not complete";
+        shown = dialog.Result();
+        PressOk(dialog);
+    });
+    Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
+    ASSERT_TRUE(driver.Ran());
+    EXPECT_EQ(catcher_->Messages().size(), 1u)
+        << "only the question before the measurement: " << testing::PrintToString(catcher_->Messages());
+    ASSERT_LT(shown.rate[0], 100.0);
+    const long a = std::lround(std::floor(shown.rate[0] * 100 + 0.5));
+    const long b = std::lround(std::floor(shown.rate[1] * 100 + 0.5));
+    EXPECT_GT(a, 0);
+    EXPECT_EQ(Param("BKGCHA"), a);
+    EXPECT_EQ(Param("BKGCHB"), b);
+    EXPECT_EQ(sim_->Control("saved BKGCHA"), "OK " + std::to_string(a));
+    EXPECT_EQ(sim_->Control("saved BKGCHB"), "OK " + std::to_string(b));
+    EXPECT_EQ(Find<wxTextCtrl>(frame_, "bkgA")->GetValue(), wxString::Format("%1.2lf", a / 100.0))
+        << "the panel shows what is stored";
+    const std::vector<Lab::QcEntry> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_TRUE(history[0].accepted);
+    EXPECT_EQ(history[0].reason, "");
+    EXPECT_DOUBLE_EQ(history[0].background.aCps, shown.rate[0]);
+}
+
+// OK after the device has gone: nothing can be stored, and the user hears
+// so; the completed measurement is in the history, not accepted, with why.
+TEST_F(ProceduresTest, OkAfterTheDeviceHasGoneIsToldAndRecorded) {
+    StartSim(kBackgroundSim);
+    OpenFrame();
+    ASSERT_TRUE(WaitConnected(15000));
+    BackgroundResult shown;
+    DialogDriver<BkgMeasProgressDlg> driver([&](BkgMeasProgressDlg& dialog) {
+        ASSERT_TRUE(PumpUntil([&] { return OkShown(dialog); }, 20000)) << "measurement did not complete";
+        shown = dialog.Result();
+        sim_->Kill();
+        ASSERT_TRUE(WaitDisconnected(15000));
+        PressOk(dialog);
+    });
+    Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
+    ASSERT_TRUE(driver.Ran());
+    const std::string gone = "The device is no longer connected: the background was not stored.";
+    ASSERT_FALSE(catcher_->Messages().empty());
+    EXPECT_EQ(catcher_->Messages().back(), gone);
+    const std::vector<Lab::QcEntry> history = History();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_FALSE(history[0].accepted);
+    EXPECT_EQ(history[0].reason, gone);
+    EXPECT_DOUBLE_EQ(history[0].background.aCps, shown.rate[0]);
 }
 
 // Runs an action on the next dialog of type D a while after it opened, from
@@ -343,6 +409,21 @@ TEST(MessageScreenshots, NewMessagesInEnglishAndGerman) {
         bool loaded = false;
         const auto locale = MakeLocale(language, &loaded);
         RestoreReport windowOnly{true, true, false, "Error with command 'DETVOLT 1000'"};
+        // A change the device refused part way, put back; one whose put-back
+        // could not be finished; one whose refused setting did not stop it.
+        WriteReport putBack;
+        putBack.plan = {NumberStep("IPPORT", 4011, 4010), SaveStep(1, {"IPPORT"}), NumberStep("DETVOLT", 6500, 7000),
+                        NumberStep("DETGAIN", 4000, 100)};
+        putBack.outcomes = {WriteReport::Outcome::PutBack, WriteReport::Outcome::InForce,
+                            WriteReport::Outcome::PutBack, WriteReport::Outcome::Refused};
+        WriteReport lost = putBack;
+        lost.outcomes = {WriteReport::Outcome::InForce, WriteReport::Outcome::InForce,
+                         WriteReport::Outcome::Uncertain, WriteReport::Outcome::Uncertain};
+        WriteReport keptGoing;
+        keptGoing.plan = {NumberStep("DETVOLT", 6500, 7000), NumberStep("PTTHRESH", 20, 10), SaveStep(2, {"DETVOLT"})};
+        keptGoing.plan[1].keepGoing = true;
+        keptGoing.outcomes = {WriteReport::Outcome::InForce, WriteReport::Outcome::Refused,
+                              WriteReport::Outcome::InForce};
         const wxString messages[] = {
             CalibrationEndText(CalibrationEnd::DeviceError, "Error with command 'DETVOLT 920'", windowOnly),
             CalibrationEndText(CalibrationEnd::DeviceClosed, "", RestoreReport()),
@@ -350,11 +431,21 @@ TEST(MessageScreenshots, NewMessagesInEnglishAndGerman) {
                                RestoreReport{true, false, false, "timeout for command LLCHA 620"}),
             CheckDeviceValue("LLCHA", FixedLimit(0, 2000), 242, -10),
             FirmwareImageEmptyText(),
+            WriteFailureText(RefusalText(putBack.plan[3], "value out of range"), putBack),
+            WriteFailureText("Connection receive timeout error on TCP 127.0.0.1:4010, after receiving 0 bytes", lost),
+            WriteFailureText(RefusalText(keptGoing.plan[1], "value out of range"), keptGoing),
+            CalibrationEndText(CalibrationEnd::StepFailed, "Error with command 'DETVOLT 6320'",
+                               RestoreReport{true, true, true, ""}),
+            CalibrationEndText(CalibrationEnd::DeviceClosed, "",
+                               RestoreReport{true, false, false, "Protocol thread has terminated!"}),
+            _("The device is no longer connected: the background was not stored."),
+            _("The device is no longer connected: the optimum was not applied."),
+            UpdateTaskProc::StopRefusalText(),
         };
         MessageBoxShooter boxes(std::string("messages-") + language);
         for (const wxString& message : messages)
             wxMessageBox(message, "Vemo Control", wxOK | wxICON_ERROR);
-        ASSERT_EQ(boxes.Messages().size(), 5u);
+        ASSERT_EQ(boxes.Messages().size(), std::size(messages));
         if (std::string(language) == "en")
             english = boxes.Messages();
         else

@@ -214,25 +214,58 @@ TEST_F(FirmwareUpdate, AnIdentityOutsideTheTableIsNoBootloader) {
     EXPECT_EQ(sim_->Control("status").find("OK mode=application"), 0u);
 }
 
-TEST_F(FirmwareUpdate, StopRequestEndsTheTaskAndTheNextUpdateSucceeds) {
+// Once "!ERS" has gone out, stopping would leave the device without
+// firmware: a stop request while the records are programmed is answered with
+// the reason and the update goes on to its end.
+TEST_F(FirmwareUpdate, AStopRequestAfterTheEraseIsRefusedAndTheUpdateEnds) {
     ASSERT_TRUE(HaveSrecord());
     Start({"--start-bootloader"});
     const std::string file = SmallFile(41);
     LogCapture log;
     wxString messageSeen;
-    const Outcome stopped = Update(file, kShortDelays, [&](UpdateTaskProc& task) {
+    wxString refusal;
+    const Outcome outcome = Update(file, kShortDelays, [&](UpdateTaskProc& task) {
         if (task.progress < 30)
             return false;
         messageSeen = task.Message();
         task.RequestStop();
+        refusal = task.StopRefusal();
         return true;
     });
-    EXPECT_FALSE(stopped.ok);
-    EXPECT_EQ(stopped.error.find("Firmware update cancelled."), 0u) << stopped.error;
+    EXPECT_TRUE(outcome.ok) << outcome.error;
     EXPECT_TRUE(messageSeen.StartsWith("Programming record ")) << messageSeen;
     // 2000 bytes in 63 records of 32, an address record and the end record.
     EXPECT_TRUE(messageSeen.EndsWith(" of 65")) << messageSeen;
+    EXPECT_EQ(refusal, "The update cannot be stopped now: the flash memory is being erased and programmed. Stopping "
+                       "would leave the device without firmware, so the update goes on to its end.");
+    EXPECT_FALSE(log.Contains("Firmware update cancelled by the user.")) << log.All();
+    EXPECT_EQ(sim_->Control("flash-crc 0x9d006000 0x7d0"), Hex4(SrecordCrc(file, 0x9D006000, 0x7D0)));
+    EXPECT_EQ(sim_->Control("app-status"), "OK 0");
+}
+
+// Before the erase a stop leaves the firmware as it was; a device the update
+// had switched into its bootloader is sent back to its application.
+TEST_F(FirmwareUpdate, AStopRequestBeforeTheEraseCancelsAndTheDeviceKeepsItsFirmware) {
+    ASSERT_TRUE(HaveSrecord());
+    Start();
+    const std::string file = SmallFile(42);
+    const std::string factory = sim_->Control("flash-crc 0x9d006000 0x18000");
+    LogCapture log;
+    const Outcome stopped = Update(file, kShortDelays, [&](UpdateTaskProc& task) {
+        if (!task.Message().StartsWith("Starting the bootloader"))
+            return false;
+        task.RequestStop();
+        EXPECT_EQ(task.StopRefusal(), "");
+        return true;
+    });
+    EXPECT_FALSE(stopped.ok);
+    EXPECT_EQ(stopped.error, "Firmware update cancelled.\n\nThe flash memory was not erased: the device keeps its "
+                             "firmware.");
     EXPECT_TRUE(log.Contains("Firmware update cancelled by the user."));
+    EXPECT_EQ(sim_->Control("flash-crc 0x9d006000 0x18000"), factory);
+    EXPECT_EQ(sim_->Control("app-status"), "OK 0");
+    std::this_thread::sleep_for(1500ms);  // the application's start after "!RUN"
+    EXPECT_EQ(sim_->Control("status").find("OK mode=application"), 0u) << sim_->Control("status");
     EXPECT_TRUE(Update(file).ok);
 }
 

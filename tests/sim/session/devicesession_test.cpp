@@ -14,6 +14,9 @@
 #include "logcapture.h"
 #include "loopback.h"
 #include "session/devicesession.h"
+#include "session/devicewrite.h"
+#include "params/parameterfile.h"
+#include "tempdir.h"
 #include "simprocess.h"
 #include "simtruth.h"
 #include "device/vemo/box.h"
@@ -257,4 +260,103 @@ TEST(DeviceSessionLimits, AValueOutsideItsFieldsLimitsIsRefusedBeforeAnythingIsS
     session.SetEnergyWindowA(0, 2000);
     session.SetHighVoltage(1200.04);
     EXPECT_NE(tap.Sent().find("!LLCHA 0\n!ULCHA 2000\n!DETVOLT 12000\n"), std::string::npos) << tap.Sent();
+}
+
+// After a write the device did not take whole, the session's copies (what
+// the window shows, what a parameter file gets) are what the device holds:
+// a refused setting keeps its old value, one put back too, one written the
+// new one.
+TEST(DeviceSessionWrites, AfterAFailedWriteTheCopiesAreWhatTheDeviceHolds) {
+    SimProcess sim({"--fault", "err-param PTTHRESH write", "--fault", "err-param RANGECHB write"});
+    DeviceSession session;
+    session.Connect(TcpTo(sim.TcpPort()), DeviceSession::Live::Off);
+    Vemo::SystemParameters system = session.SystemParameters();
+    system.highVoltage = 650.0;
+    system.pileUpThreshold = 20;
+    EXPECT_THROW(session.WriteSystemParameters(system), WriteFailed);
+    EXPECT_EQ(sim.Control("param PTTHRESH"), "OK 10");
+    EXPECT_EQ(session.SystemParameters().pileUpThreshold, 10) << "a refused value is not taken";
+    EXPECT_EQ(sim.Control("param DETVOLT"), "OK 6500");
+    EXPECT_DOUBLE_EQ(session.SystemParameters().highVoltage, 650.0) << "written and saved: taken";
+
+    OpParameters channels = session.ChannelParameters();
+    channels[0].bkg = 3.0;
+    channels[0].lowerLevel = 400;
+    try {
+        session.WriteChannelParameters(channels);
+        ADD_FAILURE() << "written";
+    } catch (const WriteFailed& failed) {
+        EXPECT_EQ(wruntime_error::FromWhat(failed),
+                  "The device refused RANGECHB 10000: simulated failure.\n\nThe settings sent before were put back: "
+                  "nothing was changed on the device.");
+    }
+    EXPECT_EQ(sim.Control("param BKGCHA"), "OK 0");
+    EXPECT_EQ(sim.Control("param LLCHA"), "OK 620");
+    EXPECT_DOUBLE_EQ(session.ChannelParameters()[0].bkg, 0.0) << "put back: not taken";
+    EXPECT_EQ(session.ChannelParameters()[0].lowerLevel, 620);
+}
+
+// Shrunk by the model-based test: a change of both parts whose system part
+// the device refuses never reaches the channel part, and the channel values
+// are not taken either.
+TEST(DeviceSessionWrites, ChannelValuesOfAChangeRefusedBeforeThemAreNotTaken) {
+    SimProcess sim({"--fault", "err-param IPPORT write"});
+    DeviceSession session;
+    session.Connect(TcpTo(sim.TcpPort()), DeviceSession::Live::Off);
+    Vemo::SystemParameters system = session.SystemParameters();
+    system.ipPort = 1;
+    OpParameters channels = session.ChannelParameters();
+    channels[0].lowerLevel = 0;
+    EXPECT_THROW(session.WriteSettings(&system, &channels), WriteFailed);
+    EXPECT_EQ(sim.Control("param LLCHA"), "OK 620");
+    EXPECT_EQ(session.ChannelParameters()[0].lowerLevel, 620);
+    EXPECT_EQ(session.SystemParameters().ipPort, 4010);
+}
+
+// Shrunk by the model-based test: a channel write whose answers all come
+// late leaves the program unsure of what the device took (the device
+// carried out the first value, its put-back was never sent). The next write
+// must not "put back" the program's stale copy: it reads the device first,
+// so a refusal part way leaves the device as it was before that write.
+TEST(DeviceSessionWrites, AfterLostAnswersTheNextWritePutsBackWhatTheDeviceHeld) {
+    SimProcess sim;
+    DeviceSession session;
+    session.Connect(TcpTo(sim.TcpPort()), DeviceSession::Live::Off);
+    OpParameters channels = session.ChannelParameters();
+    channels[0].lowerLevel = 0;
+    channels[0].upperLevel = 0;
+    ASSERT_EQ(sim.Control("after 1 late 1500"), "OK after=1");
+    EXPECT_THROW(session.WriteChannelParameters(channels), WriteFailed);
+    ASSERT_EQ(sim.Control("late 0"), "OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the late answers are in
+    const std::string held = sim.Control("param LLCHA");
+    ASSERT_EQ(sim.Control("err-param ANOUTCHA write"), "OK");
+    EXPECT_THROW(session.WriteChannelParameters(channels), WriteFailed);
+    EXPECT_EQ(sim.Control("param LLCHA"), held) << "put back to what the device held before";
+    EXPECT_EQ("OK " + std::to_string(session.ChannelParameters()[0].lowerLevel), held);
+}
+
+// Shrunk by the model-based test: "set BKGCHA=0.01 PTTHRESH=0" whose fifth
+// answer comes late, then "params save". The device carried out the late
+// BKGCHA (its put-back was never sent); the window's next tick reads the
+// device again, so what it shows and saves is what the device holds.
+TEST(DeviceSessionWrites, AfterLostAnswersTheNextTickReadsTheDeviceAgain) {
+    SimProcess sim;
+    DeviceSession session;
+    session.Connect(TcpTo(sim.TcpPort()), DeviceSession::Live::Off);
+    Vemo::SystemParameters system = session.SystemParameters();
+    system.pileUpThreshold = 0;
+    OpParameters channels = session.ChannelParameters();
+    channels[0].bkg = 0.01;
+    ASSERT_EQ(sim.Control("after 5 late 1500"), "OK after=5");  // !BKGCHA 1, after PTTHRESH, SAVE 6, LLCHA, ULCHA
+    EXPECT_THROW(session.WriteSettings(&system, &channels), WriteFailed);
+    ASSERT_EQ(sim.Control("late 0"), "OK");
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));  // the late answers are in
+    ASSERT_EQ(sim.Control("param BKGCHA"), "OK 1") << "carried out although its answer was late";
+    session.Tick();
+    EXPECT_DOUBLE_EQ(session.ChannelParameters()[0].bkg, 0.01);
+    TempDir dir;
+    ParameterFile::Save(wxString::FromUTF8(dir / "saved.par"), session.ChannelParameters());
+    EXPECT_NE(ReadFileText(dir / "saved.par").find("<bkg value=\"1\"/>"), std::string::npos)
+        << ReadFileText(dir / "saved.par");
 }

@@ -22,9 +22,11 @@ std::string Record(uint16_t offset, uint8_t type, const std::vector<uint8_t>& da
 
 class SimBootloader : public ::testing::Test {
 protected:
-    void Start(std::vector<std::string> args = {}) {
+    // Lenient for the tests of the bootloader's own refusals: in strict mode
+    // a refused record ends the run.
+    void Start(std::vector<std::string> args = {}, SimProcess::Mode mode = SimProcess::Mode::Strict) {
         args.insert(args.end(), {"--start-bootloader", "--erase-ms", "200"});
-        sim_ = std::make_unique<SimProcess>(args);
+        sim_ = std::make_unique<SimProcess>(args, mode);
         usb_ = std::make_unique<TunnelClient>(sim_->UsbSocket());
         ASSERT_EQ(usb_->Open(kBootPath), 0);
     }
@@ -84,7 +86,7 @@ TEST_F(SimBootloader, ProgrammedHexFileGivesTheCrcThatSrecordComputes) {
 }
 
 TEST_F(SimBootloader, RecordsAreParsedAndCheckedByTheDevice) {
-    Start();
+    Start({}, SimProcess::Mode::Lenient);
     ASSERT_EQ(Ask("!ERS"), "=ERS=OK");
     struct Case {
         std::string record;
@@ -117,7 +119,7 @@ TEST_F(SimBootloader, RecordsAreParsedAndCheckedByTheDevice) {
 }
 
 TEST_F(SimBootloader, CrcRangeOutsideTheWindowIsRefused) {
-    Start({"--flash-empty"});
+    Start({"--flash-empty"}, SimProcess::Mode::Lenient);
     EXPECT_EQ(Ask("?APP"), "=APP=1");
     EXPECT_EQ(Ask("?CRC 9d006000,0"), "=CRC=0");
     EXPECT_EQ(Ask("?CRC 9d006000,4"), "=CRC=" + std::to_string(0x99CF));  // four erased bytes
@@ -134,6 +136,37 @@ TEST_F(SimBootloader, FailsTheNthProgrammingCommandOnDemand) {
     EXPECT_EQ(Ask("!PRG " + eof), "=PRG=OK");
     EXPECT_EQ(Ask("!PRG " + eof), "=PRG=ERROR flash write failed");
     EXPECT_EQ(Ask("!PRG " + eof), "=PRG=OK");
+}
+
+// A record or range the bootloader refuses is the host's fault, which a
+// strict run does not let pass: the answer still goes out, then the run
+// ends. A write failure injected on purpose is the device's and does not.
+TEST_F(SimBootloader, StrictModeEndsTheRunOnARefusedRecordButNotOnAFailedWrite) {
+    struct Case {
+        std::string command;
+        const char* answer;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {"!PRG " + Record(0x0000, 0, {}), "=PRG=ERROR address outside flash",
+         "vemo-sim: strict mode: bootloader refused: \"!PRG 0000000000\" (address outside flash)"},
+        {"!PRG 04600000010203049F", "=PRG=ERROR checksum",
+         "vemo-sim: strict mode: bootloader refused: \"!PRG 04600000010203049F\" (checksum)"},
+        {"!PRG 0400006000010203", "=PRG=ERROR malformed record",
+         "vemo-sim: strict mode: bootloader refused: \"!PRG 0400006000010203\" (malformed record)"},
+        {"?CRC 9d005ffc,4", "=CRC=ERROR range", "vemo-sim: strict mode: bootloader refused: \"?CRC 9d005ffc,4\" (range)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        Start({"--strict", "--fault", "fail-prg 1"}, SimProcess::Mode::Lenient);
+        EXPECT_EQ(Ask("!PRG " + Record(0, 1, {})), "=PRG=ERROR flash write failed");
+        EXPECT_EQ(sim_->Control("status").substr(0, 2), "OK") << "a failed write ended the run";
+        EXPECT_EQ(Ask(c.command), c.answer);
+        EXPECT_EQ(sim_->WaitForEnd(5000), 3);
+        EXPECT_NE(sim_->Log().find(c.logged), std::string::npos) << sim_->Log();
+        usb_.reset();
+        sim_.reset();
+    }
 }
 
 TEST_F(SimBootloader, VersionOneHundredHasNoStatusAndNoChecksumStore) {

@@ -158,3 +158,71 @@ TEST(SimFaults, KillAndRestartComeBackOnTheSamePort) {
     LineClient c(sim.TcpPort());
     EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
 }
+
+// "saved NAME" tells what a restart brings back: the start value until a
+// SAVE of the parameter's group stores the working value.
+TEST(SimFaults, SavedValueFollowsTheSaveOfItsGroup) {
+    SimProcess sim({"--param", "DETGAIN=120"});
+    LineClient c(sim.TcpPort());
+    ExpectConversation(c, {{"!DETGAIN 130", "=DETGAIN 130=OK"}, {"!LLCHA 400", "=LLCHA 400=OK"}});
+    EXPECT_EQ(sim.Control("param DETGAIN"), "OK 130");
+    EXPECT_EQ(sim.Control("saved DETGAIN"), "OK 120");
+    EXPECT_EQ(c.Ask("!SAVE 4"), "=SAVE 4=OK");  // the operational group only
+    EXPECT_EQ(sim.Control("saved DETGAIN"), "OK 120");
+    EXPECT_EQ(sim.Control("saved LLCHA"), "OK 400");
+    EXPECT_EQ(c.Ask("!SAVE 2"), "=SAVE 2=OK");
+    EXPECT_EQ(sim.Control("saved DETGAIN"), "OK 130");
+    EXPECT_EQ(sim.Control("saved NOPE"), "ERR expected a parameter name");
+}
+
+// "after N COMMAND" puts a fault at a point inside a conversation: the
+// command runs when the N-th line from now arrives, before it is handled.
+TEST(SimFaults, AfterRunsAControlCommandAtTheNthCommandLine) {
+    SimProcess sim;
+    LineClient c(sim.TcpPort());
+    EXPECT_EQ(sim.Control("after 3 garbage-answer"), "OK after=3");
+    EXPECT_NE(sim.Control("status").find("after=3:garbage-answer"), std::string::npos) << sim.Control("status");
+    ExpectConversation(c, {{"!LLCHA 401", "=LLCHA 401=OK"}, {"!LLCHA 402", "=LLCHA 402=OK"},
+                           {"!LLCHA 403", "X?3%garbage~"}, {"!LLCHA 404", "=LLCHA 404=OK"}});
+    EXPECT_EQ(sim.Control("param LLCHA"), "OK 404") << "the garbled command was carried out";
+
+    EXPECT_EQ(sim.Control("after 2 err-param ULCHA"), "OK after=2");
+    ExpectConversation(c, {{"!ULCHA 800", "=ULCHA 800=OK"}, {"!ULCHA 801", "=ERR=simulated failure"}});
+    EXPECT_EQ(sim.Control("err-param off"), "OK");
+
+    EXPECT_EQ(sim.Control("after 2 mute"), "OK after=2");
+    EXPECT_EQ(c.Ask("?DEV"), "=DEV=VEMO");
+    EXPECT_EQ(c.Ask("!LLCHA 405", 500), "");
+    EXPECT_EQ(sim.Control("resume"), "OK mute=off");
+    EXPECT_EQ(sim.Control("param LLCHA"), "OK 404") << "a hung device does not carry it out";
+
+    EXPECT_EQ(sim.Control("after 1 drop"), "OK after=1");
+    EXPECT_EQ(c.Ask("!LLCHA 406", 500), "");
+    EXPECT_EQ(sim.Control("param LLCHA"), "OK 404");
+
+    EXPECT_EQ(sim.Control("after 5 late 10"), "OK after=5");
+    EXPECT_EQ(sim.Control("after 0"), "OK after=-");
+    EXPECT_NE(sim.Control("status").find("after=-"), std::string::npos);
+    EXPECT_EQ(sim.Control("after 2"), "ERR expected N COMMAND");
+    EXPECT_EQ(sim.Control("after 2 after 1 drop"), "ERR unknown command 'after'");
+    EXPECT_EQ(sim.Control("after 2 nonsense"), "ERR unknown command 'nonsense'");
+}
+
+// A device that refuses to change one setting but reads it, and an answer
+// garbled for one named command only (which is carried out all the same).
+TEST(SimFaults, RefusedWritesAndGarbledAnswersByName) {
+    SimProcess sim({"--fault", "err-param DETGAIN write", "--fault", "garbage-answer ULCHA"});
+    LineClient c(sim.TcpPort());
+    ExpectConversation(c, {{"?DETGAIN", "=DETGAIN=100"},
+                           {"!DETGAIN 120", "=ERR=simulated failure"},
+                           {"!LLCHA 400", "=LLCHA 400=OK"},
+                           {"?ULCHA", "X?3%garbage~"},
+                           {"!ULCHA 800", "=ULCHA 800=OK"}});
+    EXPECT_NE(sim.Control("status").find("err-param=DETGAIN(write)"), std::string::npos) << sim.Control("status");
+    EXPECT_EQ(sim.Control("garbage-answer !LLCHA"), "OK");
+    ExpectConversation(c, {{"!ULCHA 810", "=ULCHA 810=OK"}, {"?LLCHA", "=LLCHA=400"}, {"!LLCHA 410", "X?3%garbage~"}});
+    EXPECT_EQ(sim.Control("param LLCHA"), "OK 410");
+    EXPECT_EQ(sim.Control("err-param off"), "OK");
+    EXPECT_EQ(c.Ask("!DETGAIN 120"), "=DETGAIN 120=OK");
+    EXPECT_EQ(sim.Control("err-param DETGAIN sometimes"), "ERR expected NAME [on|off|write]");
+}

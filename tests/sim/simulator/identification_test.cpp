@@ -46,22 +46,28 @@ TEST(SimIdentification, IdentityFromOptions) {
     ExpectConversation(c, {{"?VER", "=VER=198"}, {"?SN", "=SN=777"}, {"?FPGA", "=FPGA=198,9"}, {"?NIC", "=NIC=777"}});
 }
 
-// Strict mode: a value out of range is answered, then the run ends with the
-// command named and exit status 3.
+// Strict mode: a value out of range, or one that is no value at all, is
+// answered, then the run ends with the command named and exit status 3.
+// An injected refusal (err-param) is the device's own and does not end it.
 TEST(SimIdentification, StrictModeEndsTheRunOnAValueOutOfRange) {
     struct Case {
         const char* command;
+        const char* answer;
         const char* logged;
     };
     const Case cases[] = {
-        {"!LLCHA -10", "vemo-sim: strict mode: value out of range: \"!LLCHA -10\""},
-        {"!SR 51", "vemo-sim: strict mode: value out of range: \"!SR 51\""},
+        {"!LLCHA -10", "=ERR=value out of range", "vemo-sim: strict mode: value out of range: \"!LLCHA -10\""},
+        {"!SR 51", "=ERR=value out of range", "vemo-sim: strict mode: value out of range: \"!SR 51\""},
+        {"!LLCHA abc", "=ERR=invalid value", "vemo-sim: strict mode: invalid value: \"!LLCHA abc\""},
+        {"!IP 10.1.2", "=ERR=invalid value", "vemo-sim: strict mode: invalid value: \"!IP 10.1.2\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.command);
-        SimProcess sim({"--strict"}, SimProcess::Mode::Lenient);
+        SimProcess sim({"--strict", "--fault", "err-param DETGAIN"}, SimProcess::Mode::Lenient);
         LineClient client(sim.TcpPort());
-        ExpectConversation(client, {{"!LLCHA 0", "=LLCHA 0=OK"}, {c.command, "=ERR=value out of range"}});
+        ExpectConversation(client, {{"!LLCHA 0", "=LLCHA 0=OK"},
+                                    {"!DETGAIN 5000", "=ERR=simulated failure"},
+                                    {c.command, c.answer}});
         EXPECT_EQ(sim.WaitForEnd(5000), 3);
         EXPECT_NE(sim.Log().find(c.logged), std::string::npos) << sim.Log();
     }

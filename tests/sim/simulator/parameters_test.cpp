@@ -75,7 +75,9 @@ TEST(SimParameters, EveryNameReadsBackWhatWasWrittenWithItsScale) {
 }
 
 TEST(SimParameters, TextParametersAndReadOnlyNames) {
-    SimProcess sim({"--polycorr", "0.1,1.02,-0.003,0", "--dettype", "4", "--detserno", "815"});
+    // Lenient: it asks for the device's "invalid value", which ends a strict run.
+    SimProcess sim({"--polycorr", "0.1,1.02,-0.003,0", "--dettype", "4", "--detserno", "815"},
+                   SimProcess::Mode::Lenient);
     LineClient c(sim.TcpPort());
     ExpectConversation(c, {
         Accepted("!IP 10.1.2.3"),

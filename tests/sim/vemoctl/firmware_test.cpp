@@ -2,7 +2,10 @@
 // update from the command line against vemo-sim.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <thread>
 
 #include "hexfiles.h"
 #include "simprocess.h"
@@ -44,7 +47,8 @@ TEST(VemoctlFirmware, HexPrintsTheRangeAndTheCrcThatSrecordComputes) {
     WriteFileText(dir / "bad.hex", ":0000\n");
     const ToolResult bad = RunTool(VEMOCTL_PATH, {"hex", dir / "bad.hex"});
     EXPECT_EQ(bad.code, 1);
-    EXPECT_EQ(bad.err, "Error loading HEX file\n");
+    // As flash tells it: the cause below the failure.
+    EXPECT_EQ(bad.err, "Error loading HEX file\nError in HEX file: record too small\n");
     EXPECT_EQ(bad.out, "");
 }
 
@@ -116,6 +120,16 @@ TEST(VemoctlFirmware, FlashRefusesAFileThatCannotSucceedBeforeTheDevice) {
         records += ":" + line + "\n";
     }
     WriteFileText(dir / "damaged.hex", records + ":00000001FF\n");
+    // A record without data bytes below the application window, which the
+    // bootloader refuses like any other (after the erase, were it sent).
+    WriteFileText(dir / "emptybelow.hex", ":" + HexRecord(0, 4, {0x1D, 0x00}) + "\n:" +
+                                              HexRecord(0x6000, 0, std::vector<uint8_t>(16, 0x5A)) + "\n:" +
+                                              HexRecord(0x0000, 0, {}) + "\n:00000001FF\n");
+    // Two records that program the same bytes differently: the flash would
+    // hold neither, and the verification fail.
+    WriteFileText(dir / "twice.hex", ":" + HexRecord(0, 4, {0x1D, 0x00}) + "\n:" +
+                                         HexRecord(0x6000, 0, std::vector<uint8_t>(16, 0x5A)) + "\n:" +
+                                         HexRecord(0x6008, 0, {0x11, 0x22}) + "\n:00000001FF\n");
     const std::string empty =
         "The HEX file holds no code for the device's application: none of its data lies in the application flash "
         "(0x9D006000 to 0x9D03FFFF). Nothing was sent to the device.\n";
@@ -129,6 +143,11 @@ TEST(VemoctlFirmware, FlashRefusesAFileThatCannotSucceedBeforeTheDevice) {
         {dir / "boot.hex", empty},
         {dir.Path(), "Error opening HEX file\n"},
         {dir / "damaged.hex", "Error loading HEX file\nError in HEX file, line 100: HEX record checksum error\n"},
+        {dir / "emptybelow.hex",
+         "Error loading HEX file\nError in HEX file, line 3: Address in HEX file is outside valid address range\n"},
+        {dir / "twice.hex",
+         "Error loading HEX file\nError in HEX file, line 3: HEX file gives the address 0x9D006008 two different "
+         "values\n"},
     };
     for (const char* mode : {"application", "bootloader"}) {
         std::vector<std::string> args = {"--verbose"};
@@ -141,10 +160,62 @@ TEST(VemoctlFirmware, FlashRefusesAFileThatCannotSucceedBeforeTheDevice) {
             EXPECT_EQ(result.code, 1);
             EXPECT_EQ(result.err, c.err);
             EXPECT_EQ(result.out, "");
+            // hex refuses what flash refuses, with the same words.
+            const ToolResult hex = RunTool(VEMOCTL_PATH, {"hex", c.file});
+            EXPECT_EQ(hex.code, 1);
+            EXPECT_EQ(hex.err, c.err);
+            EXPECT_EQ(hex.out, "");
         }
         const std::string log = sim.Log();
         EXPECT_EQ(log.find("!ERS"), std::string::npos) << log;
         EXPECT_EQ(log.find("!BLOADER"), std::string::npos) << log;
         EXPECT_EQ(sim.Control("status").find("OK mode=" + std::string(mode)), 0u) << sim.Control("status");
     }
+}
+
+// Ctrl-C or SIGTERM once the flash is erased would leave the device without
+// firmware: the tool says it cannot stop now, and the update ends.
+TEST(VemoctlFirmware, AStopAfterTheEraseIsRefusedAndTheUpdateEnds) {
+    ASSERT_TRUE(HaveSrecord());
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        TempDir dir;
+        // A paced bus: 3 ms a record, so the signal comes while they are programmed.
+        SimProcess sim({"--start-bootloader", "--erase-ms", "200", "--usb-pace", "--verbose"});
+        WriteRandom(dir / "a.bin", 32000, 57);
+        Shell("srec_cat '" + dir / "a.bin" + "' -binary -offset 0x1D006000 -o '" + dir / "a.hex" + "' -intel");
+        ToolProcess flash(VEMOCTL_PATH, {"flash", dir / "a.hex"}, {{"VEMO_USB_SIM", sim.UsbSocket()}});
+        for (int i = 0; i < 400 && sim.Log().find("> !PRG") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_NE(sim.Log().find("> !PRG"), std::string::npos) << flash.Err();
+        flash.Signal(signal);
+        EXPECT_EQ(flash.Wait(60000), 0) << flash.Err();
+        EXPECT_EQ(flash.Out(), "Firmware update complete.\n");
+        EXPECT_EQ(flash.Err(), "The update cannot be stopped now: the flash memory is being erased and programmed. "
+                               "Stopping would leave the device without firmware, so the update goes on to its "
+                               "end.\n");
+        EXPECT_EQ(sim.Control("flash-crc 0x9d006000 0x7d00"),
+                  "OK crc=" + std::to_string(SrecordCrc(dir / "a.hex", 0x9D006000, 0x7D00)));
+        EXPECT_EQ(sim.Control("app-status"), "OK 0");
+    }
+}
+
+// The window makes the user pick one of several devices; so does the tool,
+// listing them, before anything is touched.
+TEST(VemoctlFirmware, SeveralDevicesNeedDevice) {
+    ASSERT_TRUE(HaveSrecord());
+    TempDir dir;
+    SimProcess sim({"--usb-extra", "B:3a71:0099:X1", "--verbose"});
+    WriteRandom(dir / "a.bin", 100, 58);
+    Shell("srec_cat '" + dir / "a.bin" + "' -binary -offset 0x1D006000 -o '" + dir / "a.hex" + "' -intel");
+    const ToolResult result = RunTool(VEMOCTL_PATH, {"flash", dir / "a.hex"}, {{"VEMO_USB_SIM", sim.UsbSocket()}});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err, "There are 2 USB devices: name the one to update with --device N.\n"
+                          "  1  VID=3A71, PID=000B  Vemo\n"
+                          "  2  VID=3A71, PID=0099  Extra device\n\n"
+                          "\"vemoctl --help\" lists the commands and options.\n");
+    EXPECT_EQ(sim.Log().find("!BLOADER"), std::string::npos);
+    const ToolResult chosen =
+        RunTool(VEMOCTL_PATH, {"flash", "--device", "1", dir / "a.hex"}, {{"VEMO_USB_SIM", sim.UsbSocket()}});
+    EXPECT_EQ(chosen.code, 0) << chosen.err;
 }

@@ -275,8 +275,10 @@ TEST(VemoctlCalibrate, ADeviceThatGoesQuietIsToldAsNotRestored) {
     Waited(tool, "  614.0 V", 20000);
     ASSERT_EQ(sim.Control("mute all").substr(0, 2), "OK");
     EXPECT_EQ(tool.Wait(20000), 1);
+    // The session tells the calibration before it drops the device: it tries
+    // to put window and voltage back, and says it could not.
     EXPECT_NE(tool.Err().find("The connection to the device was lost during the energy calibration.\n\nThe energy "
-                              "window and the detector voltage from before the calibration were not restored"),
+                              "window and the detector voltage from before the calibration could not be restored."),
               std::string::npos)
         << tool.Err();
     sim.Control("resume");
@@ -301,6 +303,88 @@ TEST(VemoctlCalibrate, ARefusedStepIsToldWithWhatWasRestored) {
         << tool.Err();
     EXPECT_EQ(Param(sim, "LLCHA"), "OK 620");
     EXPECT_EQ(Param(sim, "ULCHA"), "OK 710");
+}
+
+// A garbled answer to a voltage step, on a link that still answers: window
+// and voltage go back first, then the scan ends, saying so.
+TEST(VemoctlCalibrate, AGarbledStepIsPutBackFirst) {
+    SimProcess sim(kCalibrationSim);
+    ProgramWorld world;
+    ToolProcess tool(VEMOCTL_PATH, Tcp(sim, {"calibrate", "--energy", "662", "--count-time", "1"}), world.Env());
+    Waited(tool, "  612.0 V", 20000);
+    ASSERT_EQ(sim.Control("garbage-answer !DETVOLT"), "OK");
+    EXPECT_EQ(tool.Wait(20000), 1);
+    EXPECT_EQ(tool.Err().rfind("The device did not answer a step of the energy calibration properly; the calibration "
+                               "has ended.\n\nError with command 'DETVOLT ",
+                               0),
+              0u)
+        << tool.Err();
+    EXPECT_NE(tool.Err().find("The energy window and the detector voltage from before the calibration were "
+                              "restored."),
+              std::string::npos)
+        << tool.Err();
+    EXPECT_EQ(Param(sim, "LLCHA"), "OK 620");
+    EXPECT_EQ(Param(sim, "ULCHA"), "OK 710");
+    EXPECT_EQ(Param(sim, "DETVOLT"), "OK 6800");
+}
+
+// An energy the dialog would refuse, from a hand-edited setting, is refused
+// before the device is touched.
+TEST(VemoctlCalibrate, AStoredEnergyTheDialogRefusesIsRefused) {
+    SimProcess sim(kCalibrationSim);
+    for (const char* energy : {"5", "1990"}) {
+        SCOPED_TRACE(energy);
+        ProgramWorld world(std::string("[LastUsed/EnergyCalibration]\nEnergy=") + energy + "\n");
+        const ToolResult result = Vemoctl(Tcp(sim, {"calibrate"}), world.Env());
+        EXPECT_EQ(result.code, 1);
+        EXPECT_EQ(result.err, std::string("The calibration energy in the program's settings (") + energy +
+                                  " keV) is one the calibration dialog refuses: Number must be in range 10..1500\n\n"
+                                  "Give --energy or --isotope.\n");
+        EXPECT_EQ(Param(sim, "LLCHA"), "OK 620");
+    }
+}
+
+// The device refuses the save of an accepted optimum: the voltage goes back,
+// the calibration is in the QC history as not accepted, with the reason.
+TEST(VemoctlCalibrate, AnOptimumWhoseSaveIsRefusedIsPutBackAndRecorded) {
+    std::vector<std::string> args = kCalibrationSim;
+    args.insert(args.end(), {"--fault", "err-param SAVE write"});
+    SimProcess sim(args);
+    ProgramWorld world;
+    const ToolResult result = RunTool(
+        VEMOCTL_PATH, Tcp(sim, {"calibrate", "--energy", "662", "--count-time", "1", "--accept"}), world.Env(), 60000);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_NE(result.out.find("Complete. Optimum HV found at "), std::string::npos) << result.out;
+    const std::string told = "The device refused SAVE 2: simulated failure.\n\nThe settings sent before were put "
+                             "back: nothing was changed on the device.";
+    EXPECT_EQ(result.err, told + "\n");
+    EXPECT_EQ(Param(sim, "DETVOLT"), "OK 6800");
+    EXPECT_EQ(sim.Control("saved DETVOLT"), "OK 6800");
+    const std::string history = ReadFileText(world.dir / "QC/history.jsonl");
+    EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+    EXPECT_NE(history.find("\"kind\":\"calibration\""), std::string::npos) << history;
+    EXPECT_NE(history.find("\"accepted\":false"), std::string::npos) << history;
+    EXPECT_NE(history.find("\"reason\":\"The device refused SAVE 2: simulated failure."), std::string::npos)
+        << history;
+}
+
+// The same for a background: the rates are put back, so "not accepted" in
+// the history is what the device holds.
+TEST(VemoctlBackground, ABackgroundWhoseSaveIsRefusedIsPutBackAndRecorded) {
+    std::vector<std::string> args = kBackgroundSim;
+    args.insert(args.end(), {"--fault", "err-param SAVE write"});
+    SimProcess sim(args);
+    ProgramWorld world;
+    const ToolResult result = RunTool(VEMOCTL_PATH, Tcp(sim, {"background", "--accept"}), world.Env(), 60000);
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, "The device refused SAVE 2: simulated failure.\n\nThe settings sent before were put back: "
+                          "nothing was changed on the device.\n");
+    EXPECT_EQ(Param(sim, "BKGCHA"), "OK 150");
+    EXPECT_EQ(Param(sim, "BKGCHB"), "OK 250");
+    const std::string history = ReadFileText(world.dir / "QC/history.jsonl");
+    EXPECT_EQ(std::count(history.begin(), history.end(), '\n'), 1) << history;
+    EXPECT_NE(history.find("\"accepted\":false"), std::string::npos) << history;
+    EXPECT_NE(history.find("\"reason\":\"The device refused SAVE 2"), std::string::npos) << history;
 }
 
 // A background the device does not take is refused, and the measurement is

@@ -130,3 +130,46 @@ TEST(VemoctlRules, LoadOnTheFirstSiPMHeadRaisesTheUpperLevelFirst) {
     EXPECT_EQ(Param(sim, "LLCHA"), "OK 400");
     EXPECT_EQ(Param(sim, "ULCHA"), "OK 600");
 }
+
+// The ten writable system fields that had no limits: each refuses a value
+// beyond the device's range with its text (the simulator runs strict, so
+// one that reached the device would end it) and takes the range's end.
+TEST(VemoctlRules, EveryWritableSystemFieldKeepsTheDevicesRange) {
+    struct Case {
+        std::vector<std::string> simArgs;  // a firmware or head that has the field
+        const char* beyond;
+        const char* err;
+        const char* edge;
+        const char* edgeOnWire;
+    };
+    const Case cases[] = {
+        {{}, "LLCHI2=4", "LLCHI2: Number must be in range 5..2000", "LLCHI2=2000", "!LLCHI2 2000"},
+        {{}, "DETGAIN=4096", "DETGAIN: Number must be in range 0..4095", "DETGAIN=4095", "!DETGAIN 4095"},
+        {{}, "MGAIN=5000", "MGAIN: Number must be in range 0..4095", "MGAIN=0", "!MGAIN 0"},
+        {{}, "GAIN=-1", "GAIN: Number must be in range 0..4095", "GAIN=4095", "!GAIN 4095"},
+        {{"--fw", "198"}, "BASELINE=4096", "BASELINE: Number must be in range 0..4095", "BASELINE=4095",
+         "!BASELINE 4095"},
+        {{}, "ANOUTOFFSET1=10001", "ANOUTOFFSET1: Number must be in range -10000..10000", "ANOUTOFFSET1=-10000",
+         "!ANOUTOFFSET1 -10000"},
+        {{}, "ANOUTOFFSET2=-10001", "ANOUTOFFSET2: Number must be in range -10000..10000", "ANOUTOFFSET2=10000",
+         "!ANOUTOFFSET2 10000"},
+        {{"--dettype", "4"}, "TRIGGER=4096", "TRIGGER: Number must be in range 0..4095", "TRIGGER=4095",
+         "!TRIGGER 4095"},
+        {{}, "PTTHRESH=1001", "PTTHRESH: Number must be in range 0..1000", "PTTHRESH=1000", "!PTTHRESH 1000"},
+        {{}, "ESCALE=10.000001", "ESCALE: Number must be in range 0.000001..10.000000", "ESCALE=10",
+         "!ESCALE 10000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.beyond);
+        SimProcess sim(c.simArgs);
+        WireTap tap(sim.TcpPort());
+        const ToolResult refused = Vemoctl(OverPort(tap.Port(), {"set", c.beyond}));
+        EXPECT_EQ(refused.code, 1);
+        EXPECT_EQ(refused.err, std::string(c.err) + "\n");
+        const std::string name = std::string(c.beyond).substr(0, std::string(c.beyond).find('='));
+        EXPECT_FALSE(HasWrite(tap.Sent(), name)) << tap.Sent();
+        const ToolResult edge = Vemoctl(OverPort(tap.Port(), {"set", c.edge}));
+        EXPECT_EQ(edge.code, 0) << edge.err;
+        EXPECT_NE(tap.Sent().find(std::string(c.edgeOnWire) + "\n"), std::string::npos) << tap.Sent();
+    }
+}

@@ -166,8 +166,23 @@ TEST_F(HexFiles, ImageRangeAndAddressChecks) {
          0x9D006010, 4, nullptr},
         {"only boot memory: empty range", Linear(0x1FC0) + Line(0, 0, four) + kEof, 0x9D006000, 0, nullptr},
         {"no data at all", kEof, 0x9D006000, 0, nullptr},
-        {"empty data record widens nothing", Linear(0x1D00) + Line(0, 0, {}) + Line(0x6004, 0, four), 0x9D006004, 4,
-         nullptr},
+        // The bootloader refuses a record without data below the window like
+        // any other (the device was erased before it said so).
+        {"empty data record below the window", Linear(0x1D00) + Line(0, 0, {}) + Line(0x6004, 0, four), 0, 0,
+         kOutside},
+        {"empty data record in the window widens nothing",
+         Linear(0x1D00) + Line(0x6000, 0, {}) + Line(0x6004, 0, four), 0x9D006004, 4, nullptr},
+        {"empty data record at the window's end", Linear(0x1D04) + Line(0, 0, {}) + kEof, 0x9D006000, 0, nullptr},
+        {"empty data record just past the window's end", Linear(0x1D04) + Line(1, 0, {}) + kEof, 0, 0, kOutside},
+        // srec_cat refuses these as "multiple values": flash would hold neither.
+        {"two records give one byte different values",
+         Linear(0x1D00) + Line(0x6000, 0, four) + Line(0x6002, 0, {9, 9}), 0, 0,
+         "HEX file gives the address 0x9D006002 two different values"},
+        {"physical and cached address give one byte different values",
+         Linear(0x1D00) + Line(0x6010, 0, {1}) + Linear(0x9D00) + Line(0x6010, 0, {2}), 0, 0,
+         "HEX file gives the address 0x9D006010 two different values"},
+        {"the same values twice are no conflict",
+         Linear(0x1D00) + Line(0x6000, 0, four) + Line(0x6002, 0, {3, 4}), 0x9D006000, 4, nullptr},
         {"segment offset is times 16", Line(0, 2, {0x1D, 0x00}) + Line(0x6000, 0, four), 0, 0, kOutside},
         {"segment 0xFFFF stays low", Line(0, 2, {0xFF, 0xFF}) + Line(0x0000, 0, four), 0, 0, kOutside},
         {"start address record clears the offset",
@@ -255,12 +270,17 @@ TEST_F(HexFiles, TheImageIsCheckedWholeBeforeTheDeviceIsTouched) {
     }
 }
 
+// The cached record gives the physical one's byte again (with the same value:
+// two different ones are refused, see ImageRangeAndAddressChecks) and the one
+// after it.
 TEST_F(HexFiles, PhysicalAndCachedAddressNameTheSameByte) {
-    const Built b = Build(File(Linear(0x1D00) + Line(0x6000, 0, {0x11}) + Linear(0x9D00) + Line(0x6000, 0, {0x22})));
+    const Built b =
+        Build(File(Linear(0x1D00) + Line(0x6000, 0, {0x11}) + Linear(0x9D00) + Line(0x6000, 0, {0x11, 0x22})));
     ASSERT_EQ(b.error, "");
-    EXPECT_EQ(HexManager::Image()[0], 0x22);
-    EXPECT_EQ(HexManager::Image()[1], 0xFF);
-    EXPECT_EQ(b.length, 2u);
+    EXPECT_EQ(HexManager::Image()[0], 0x11);
+    EXPECT_EQ(HexManager::Image()[1], 0x22);
+    EXPECT_EQ(HexManager::Image()[2], 0xFF);
+    EXPECT_EQ(b.length, 4u);  // end 0x9D006002 is 2 mod 4: two more
 }
 
 TEST_F(HexFiles, LineEndsAndBlankLinesDoNotChangeTheImage) {

@@ -2,6 +2,7 @@
 // device, no window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -20,8 +21,10 @@ public:
     double voltage = 700.0;
     int32_t lower = 620, upper = 710;
     std::vector<std::string> calls;
-    std::string failOn;    // a call of this text throws, as a dead link does
+    std::string failOn;    // a call of this text throws, as a garbled or missing answer does
     std::string refuseOn;  // a call of this text is refused ("=ERR="), the link answers on
+    bool dead = false;     // every call throws: the link has gone
+    bool available = true;  // false: the device has gone (Available)
 
     double HighVoltage() override { return voltage; }
     void ReadWindow(int32_t& l, int32_t& u) override {
@@ -30,10 +33,11 @@ public:
     }
     void SetWindow(int32_t l, int32_t u) override { Call("window " + std::to_string(l) + " " + std::to_string(u)); }
     void SetHighVoltage(double volts) override { Call(wxString::Format("hv %.1f", volts).ToStdString()); }
+    bool Available() const override { return available; }
 
 private:
     void Call(const std::string& text) {
-        if (text == failOn)
+        if (dead || text == failOn)
             throw std::runtime_error("device gone quiet");
         if (text == refuseOn)
             throw DeviceRefusal(wxString("Error with command 'DETVOLT'"));
@@ -93,7 +97,9 @@ TEST_F(Calibration, SetsTheWindowAroundTheEnergyAndTheStartVoltage) {
 }
 
 // The window never leaves the levels' range 0..2000: below 30 keV its lower
-// level is 0, as the device refuses a negative one.
+// level is 0, as the device refuses a negative one; above 1970 keV its upper
+// level is 2000, and from 2030 keV the window closes at 2000 (such energies
+// come only from a hand-edited setting, which the front ends refuse).
 TEST_F(Calibration, TheWindowStaysInsideTheDevicesLevelRange) {
     struct Case {
         int energy;
@@ -101,7 +107,8 @@ TEST_F(Calibration, TheWindowStaysInsideTheDevicesLevelRange) {
     };
     const Case cases[] = {{10, "window 0 40"},  {20, "window 0 50"},     {29, "window 0 59"},
                           {30, "window 0 60"},  {31, "window 1 61"},     {662, "window 632 692"},
-                          {1500, "window 1470 1530"}};
+                          {1500, "window 1470 1530"}, {1970, "window 1940 2000"}, {1971, "window 1941 2000"},
+                          {1990, "window 1960 2000"}, {2050, "window 2000 2000"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.energy);
         device.calls.clear();
@@ -171,18 +178,39 @@ TEST_F(Calibration, ARefusedStepRestoresWhileTheLinkAnswers) {
               "restored.");
 }
 
-// A link that has gone fails the step with a transport error: nothing is
-// tried on it, the caller (the session's tick) drops the device.
-TEST_F(Calibration, AFailedStepOnADeadLinkGoesOnToTheCaller) {
+// Any failure of a step, not only a refusal (a garbled answer, a time-out):
+// window and voltage are put back first while the link answers, then the
+// scan ends, saying so.
+TEST_F(Calibration, AStepThatFailsOtherwiseIsPutBackFirst) {
     device.failOn = "hv 632.0";
     EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
-    Feed(handler, 35, 10);
-    EXPECT_THROW(handler.Feed(Record(10)), std::runtime_error);
-    EXPECT_EQ(device.calls, (std::vector<std::string>{"window 632 692", "hv 630.0"}));
-    handler.OnDeviceClosed();
-    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::DeviceClosed});
+    EXPECT_EQ(Feed(handler, 36, 10), State::Ended);
+    EXPECT_EQ(device.calls,
+              (std::vector<std::string>{"window 632 692", "hv 630.0", "window 620 710", "hv 700.0"}));
+    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::StepFailed});
+    EXPECT_EQ(observer.endText, "device gone quiet");
     ASSERT_EQ(observer.restores.size(), 1u);
-    EXPECT_FALSE(observer.restores[0].attempted);
+    EXPECT_TRUE(observer.restores[0].Complete());
+    EXPECT_EQ(CalibrationEndText(observer.ends[0], observer.endText, observer.restores[0]),
+              "The device did not answer a step of the energy calibration properly; the calibration has ended.\n\n"
+              "device gone quiet\n\nThe energy window and the detector voltage from before the calibration were "
+              "restored.");
+}
+
+// On a link that has gone the put-back fails too, and is not called restored.
+TEST_F(Calibration, AStepOnADeadLinkIsNotCalledRestored) {
+    EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+    Feed(handler, 35, 10);
+    device.dead = true;
+    EXPECT_EQ(handler.Feed(Record(10)), State::Ended);
+    EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::StepFailed});
+    ASSERT_EQ(observer.restores.size(), 1u);
+    EXPECT_TRUE(observer.restores[0].attempted);
+    EXPECT_FALSE(observer.restores[0].window);
+    EXPECT_FALSE(observer.restores[0].voltage);
+    EXPECT_EQ(observer.restores[0].error, "device gone quiet");
+    handler.OnDeviceClosed();  // the session drops it afterwards
+    EXPECT_EQ(observer.ends.size(), 1u);
 }
 
 // Ctrl-C while the device sends no records: the caller ends the scan.
@@ -360,10 +388,30 @@ TEST_F(Calibration, DeviceClosedEndsAndNothingIsRestored) {
     {
         EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
         Feed(handler, 40, 10);  // 16 settling, 20 counted: the second step is set
+        device.available = false;
         handler.OnDeviceClosed();
         EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::DeviceClosed});
+        ASSERT_EQ(observer.restores.size(), 1u);
+        EXPECT_FALSE(observer.restores[0].attempted);
     }
     EXPECT_EQ(device.calls.back(), "hv 632.0") << "no restore on a device that has gone";
+}
+
+// The session tells its procedures before it drops a device whose tick
+// failed (a garbled answer to the watchdog, say): the link may still answer,
+// so window and voltage go back first.
+TEST_F(Calibration, DeviceClosingWhileItAnswersRestoresFirst) {
+    {
+        EnergyCalHandler handler(EnergyCalSettings::Around(700.0, 662, 2), device, observer);
+        Feed(handler, 40, 10);
+        handler.OnDeviceClosed();
+        EXPECT_EQ(observer.ends, std::vector<CalibrationEnd>{CalibrationEnd::DeviceClosed});
+        ASSERT_EQ(observer.restores.size(), 1u);
+        EXPECT_TRUE(observer.restores[0].Complete());
+    }
+    const std::vector<std::string> tail(device.calls.end() - 2, device.calls.end());
+    EXPECT_EQ(tail, (std::vector<std::string>{"window 620 710", "hv 700.0"})) << "restored once";
+    EXPECT_EQ(std::count(device.calls.begin(), device.calls.end(), "hv 700.0"), 1);
 }
 
 TEST_F(Calibration, DestroyedWhileScanningRestores) {
