@@ -407,6 +407,10 @@ TEST_F(ReportPdfWriteTest, FailuresNameThePdfAndKeepTheOldFile) {
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(PlatformPaths::ProgramDataFolder() + "locale");
     OpenFrame();
     ASSERT_TRUE(WaitConnected(15000));
+    // The cases below hold the window's thread for whole PDF writes, under a
+    // sanitizer on a busy machine longer than the device's record queue lasts
+    // (6.3 s of live data); the report needs no live data.
+    ASSERT_EQ(sim_->Control("mute live"), "OK");
     const std::string folder = tmp_ / "reports";
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/Vemo-SN4321.pdf";

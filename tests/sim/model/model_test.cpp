@@ -28,6 +28,13 @@
 #include "modelcommands.h"
 #include "modelharness.h"
 
+// The sanitizer builds run fewer sequences of seeds of their own
+// (tests/CMakeLists.txt).
+#ifndef VEMO_MODEL_SEED_DEFAULT
+#define VEMO_MODEL_SEED_DEFAULT 20260311
+#define VEMO_MODEL_SEQUENCES_DEFAULT 14
+#endif
+
 namespace {
 
 uint64_t EnvNumber(const char* name, uint64_t fallback) {
@@ -42,8 +49,8 @@ rc::detail::TestParams Params() {
     if (std::getenv("RC_PARAMS"))
         return configuration.testParams;
     rc::detail::TestParams params;
-    params.seed = EnvNumber("VEMO_MODEL_SEED", 20260311);
-    params.maxSuccess = static_cast<int>(EnvNumber("VEMO_MODEL_SEQUENCES", 14));
+    params.seed = EnvNumber("VEMO_MODEL_SEED", VEMO_MODEL_SEED_DEFAULT);
+    params.maxSuccess = static_cast<int>(EnvNumber("VEMO_MODEL_SEQUENCES", VEMO_MODEL_SEQUENCES_DEFAULT));
     params.maxSize = static_cast<int>(EnvNumber("VEMO_MODEL_SIZE", 10));
     return params;
 }

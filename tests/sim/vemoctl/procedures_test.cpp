@@ -38,6 +38,17 @@ double Number(const std::string& text, const std::regex& pattern) {
     return std::stod(match[1]);
 }
 
+// The calibration's window (620..710) and voltage (680 V) are in force again,
+// and the tool said so.
+void ExpectAllRestored(SimProcess& sim, const std::string& err) {
+    EXPECT_NE(err.find("The energy window and the detector voltage from before the calibration were restored."),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(Param(sim, "LLCHA"), "OK 620");
+    EXPECT_EQ(Param(sim, "ULCHA"), "OK 710");
+    EXPECT_EQ(Param(sim, "DETVOLT"), "OK 6800");
+}
+
 std::string Waited(ToolProcess& tool, const std::string& what, int timeoutMs) {
     for (int waited = 0; waited < timeoutMs && tool.Out().find(what) == std::string::npos; waited += 50)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -147,13 +158,7 @@ TEST(VemoctlCalibrate, CtrlCRestoresWindowAndVoltage) {
     tool.Signal(SIGINT);
     EXPECT_EQ(tool.Wait(10000), 1);
     EXPECT_NE(tool.Err().find("aborted"), std::string::npos) << tool.Err();
-    EXPECT_NE(tool.Err().find("The energy window and the detector voltage from before the calibration were "
-                              "restored."),
-              std::string::npos)
-        << tool.Err();
-    EXPECT_EQ(Param(sim, "LLCHA"), "OK 620");
-    EXPECT_EQ(Param(sim, "ULCHA"), "OK 710");
-    EXPECT_EQ(Param(sim, "DETVOLT"), "OK 6800");
+    ExpectAllRestored(sim, tool.Err());
 }
 
 TEST(VemoctlCalibrate, RefusesWhatTheDialogRefuses) {
@@ -319,13 +324,7 @@ TEST(VemoctlCalibrate, AGarbledStepIsPutBackFirst) {
                                0),
               0u)
         << tool.Err();
-    EXPECT_NE(tool.Err().find("The energy window and the detector voltage from before the calibration were "
-                              "restored."),
-              std::string::npos)
-        << tool.Err();
-    EXPECT_EQ(Param(sim, "LLCHA"), "OK 620");
-    EXPECT_EQ(Param(sim, "ULCHA"), "OK 710");
-    EXPECT_EQ(Param(sim, "DETVOLT"), "OK 6800");
+    ExpectAllRestored(sim, tool.Err());
 }
 
 // An energy the dialog would refuse, from a hand-edited setting, is refused

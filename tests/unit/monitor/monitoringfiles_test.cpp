@@ -55,7 +55,7 @@ std::set<std::string> MetricsIn(std::string expr) {
 
 // The rules' text with one rule's expression (its "expr:" line and the
 // lines that continue it) replaced; empty when the rule is not found.
-std::string WithExpression(const std::string& rules, const std::string& rule, const std::string& expr) {
+[[maybe_unused]] std::string WithExpression(const std::string& rules, const std::string& rule, const std::string& expr) {
     std::istringstream in(rules);
     std::string out;
     bool inRule = false;
@@ -80,6 +80,7 @@ std::string WithExpression(const std::string& rules, const std::string& rule, co
 
 }  // namespace
 
+#ifndef VEMO_RULES_CHECKED_IN_NORMAL_BUILD
 TEST(MonitoringFiles, AlertRulesPassTheirUnitTests) {
     ASSERT_EQ(access(kPromtool, X_OK), 0) << kPromtool << ": the package prometheus (scripts/install-deps.sh)";
     const ToolResult result = RunTool(kPromtool, {"test", "rules", VEMO_TEST_DATA_DIR "/monitoring/vemo-alerts.test.yml",
@@ -146,6 +147,7 @@ TEST(MonitoringFiles, EachBrokenRuleFailsItsUnitTests) {
     for (size_t i = 0; i < what.size(); i += 2)
         EXPECT_TRUE(failed[args[2 + i]] || failed[args[3 + i]]) << what[i] << " passes the unit tests";
 }
+#endif
 
 TEST(MonitoringFiles, DashboardAndRulesReadOnlyExposedMetrics) {
     std::set<std::string> known = ExposedMetrics();
