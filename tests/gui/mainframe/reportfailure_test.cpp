@@ -410,7 +410,7 @@ TEST_F(ReportPdfWriteTest, FailuresNameThePdfAndKeepTheOldFile) {
     // The cases below hold the window's thread for whole PDF writes, under a
     // sanitizer on a busy machine longer than the device's record queue lasts
     // (6.3 s of live data); the report needs no live data.
-    ASSERT_EQ(sim_->Control("mute live"), "OK");
+    ASSERT_EQ(sim_->Control("mute live"), "OK mute=live");
     const std::string folder = tmp_ / "reports";
     std::filesystem::create_directories(folder);
     const std::string path = folder + "/Vemo-SN4321.pdf";

@@ -20,7 +20,7 @@ TEST(HostCheck, NumericAddressesLocalhostAndTheGivenNames) {
         {nullptr, true},
         {"127.0.0.1", true},
         {"127.0.0.1:9464", true},
-        {"192.0.2.11:9465", true},
+        {"10.4.2.11:9465", true},
         {"[::1]:9464", true},
         {"[::1]", true},
         {"[2001:db8::7]:9464", true},
