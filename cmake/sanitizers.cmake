@@ -6,11 +6,14 @@ if(VEMO_SANITIZER STREQUAL "thread")
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer -O1 -g1)
   add_link_options(-fsanitize=thread)
 elseif(VEMO_SANITIZER STREQUAL "address")
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
+    -fno-omit-frame-pointer -O1 -g1)
+  add_link_options(-fsanitize=address,undefined)
   # GCC 12 under AddressSanitizer takes std::regex's own std::function for
   # uninitialised inside libstdc++; the normal build keeps that warning.
-  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined
-    -fno-omit-frame-pointer -O1 -g1 -Wno-maybe-uninitialized)
-  add_link_options(-fsanitize=address,undefined)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    add_compile_options(-Wno-maybe-uninitialized)
+  endif()
 elseif(VEMO_SANITIZER STREQUAL "fuzzer")
   # clang only: coverage for libFuzzer everywhere, and every finding fatal.
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined,float-cast-overflow

@@ -2,7 +2,7 @@
 function(vemo_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
     -Wnon-virtual-dtor -Woverloaded-virtual -Wno-deprecated-copy)
-  # clang (the fuzz build) knows only the plain form.
+  # clang (the sanitizer and fuzz builds) knows only the plain form.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wshadow=local)
     # In a unity batch each source is an included file, and GCC then takes a

@@ -25,8 +25,10 @@ phases_report() {
 build_preset() {
   local cache="$top/build-$1/CMakeCache.txt" gui=OFF
   [ "$1" = asan ] && gui=ON
-  # A folder made by an older test command with another generator is made anew.
-  if [ -f "$cache" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache"; then
+  # A folder made by an older test command with another generator or
+  # compiler is made anew.
+  if [ -f "$cache" ] && { ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$cache" ||
+    ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++' "$cache"; }; then
     rm -rf "$top/build-$1"
   fi
   (cd "$top" && cmake --preset "$1" -DVEMO_BUILD_GUI=$gui -DVEMO_BUILD_GUI_TESTS=$gui >/dev/null &&

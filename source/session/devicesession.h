@@ -16,7 +16,7 @@
 struct CommSettings;
 namespace Vemo {
 class Box;
-struct SystemParameters;
+class SystemParameters;
 }
 
 // The device session: the connected device and what is live about it. It

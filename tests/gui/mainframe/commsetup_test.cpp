@@ -117,7 +117,7 @@ protected:
         return control && control->IsShown();
     }
 
-    void Setup(std::function<void(Connection::CommSetupDlg&)> body) {
+    void RunSetupDialog(std::function<void(Connection::CommSetupDlg&)> body) {
         DialogDriver<Connection::CommSetupDlg> driver(std::move(body));
         wxCommandEvent event(wxEVT_MENU, MainFrameGUI::ID_COMM_SETUP);
         frame_->ProcessWindowEvent(event);
@@ -146,7 +146,7 @@ TEST_F(CommSetupTest, WithoutGroupOpensOnTcpWithEmptyHostAndRefusesIt) {
     // The search took USB: no host to go to.
     ASSERT_TRUE(WaitConnected());
     EXPECT_FALSE(TcpClient());
-    Setup([&](Connection::CommSetupDlg& dialog) {
+    RunSetupDialog([&](Connection::CommSetupDlg& dialog) {
         EXPECT_EQ(dialog.GetTitle(), "Communication Setup");
         EXPECT_TRUE(Radio(&dialog, CommSetupDlgGUI::ID_TCP)->GetValue());
         EXPECT_FALSE(Radio(&dialog, CommSetupDlgGUI::ID_USB)->GetValue());
@@ -169,7 +169,7 @@ TEST_F(CommSetupTest, ConfirmedTcpSetupKeepsItsPortAndSearchesAgainOn4010) {
     Start("[CommSetup]\nconnType=1\nTCPHost=192.168.1.20\nTCPPort=2000\n");
     ASSERT_TRUE(WaitConnected());
     EXPECT_TRUE(TcpClient());
-    Setup([&](Connection::CommSetupDlg& dialog) {
+    RunSetupDialog([&](Connection::CommSetupDlg& dialog) {
         EXPECT_TRUE(Radio(&dialog, CommSetupDlgGUI::ID_TCP)->GetValue());
         EXPECT_EQ(Host(&dialog), "192.168.1.20");
         PressOk(dialog);
@@ -187,7 +187,7 @@ TEST_F(CommSetupTest, ConfirmedTcpSetupKeepsItsPortAndSearchesAgainOn4010) {
 TEST_F(CommSetupTest, SwitchToUsbKeepsTheTcpEntries) {
     Start("[CommSetup]\nconnType=1\nTCPHost=192.168.1.20\nTCPPort=2000\n");
     ASSERT_TRUE(WaitConnected());
-    Setup([&](Connection::CommSetupDlg& dialog) {
+    RunSetupDialog([&](Connection::CommSetupDlg& dialog) {
         Radio(&dialog, CommSetupDlgGUI::ID_USB)->SetValue(true);
         PressOk(dialog);
         EXPECT_FALSE(dialog.IsModal());
@@ -200,7 +200,7 @@ TEST_F(CommSetupTest, SwitchToUsbKeepsTheTcpEntries) {
     EXPECT_EQ(searchCount_, 1);
     ASSERT_TRUE(WaitConnected());
     EXPECT_FALSE(TcpClient()) << "still on TCP";
-    Setup([&](Connection::CommSetupDlg& dialog) {
+    RunSetupDialog([&](Connection::CommSetupDlg& dialog) {
         EXPECT_TRUE(Radio(&dialog, CommSetupDlgGUI::ID_USB)->GetValue());
         EXPECT_EQ(Host(&dialog), "192.168.1.20");
     });
@@ -229,7 +229,7 @@ TEST_F(CommSetupTest, CancelAfterDetectSavesNothingAndDoesNotSearch) {
         EXPECT_EQ(list->GetItemState(0, wxLIST_STATE_SELECTED), wxLIST_STATE_SELECTED);
         PressOk(dialog);
     });
-    Setup([&](Connection::CommSetupDlg& dialog) {
+    RunSetupDialog([&](Connection::CommSetupDlg& dialog) {
         EXPECT_TRUE(Radio(&dialog, CommSetupDlgGUI::ID_USB)->GetValue());
         PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
         EXPECT_TRUE(results.Ran());
@@ -246,7 +246,7 @@ TEST_F(CommSetupTest, CancelAfterDetectSavesNothingAndDoesNotSearch) {
 TEST_F(CommSetupTest, DetectWithoutAnswerSaysSoAndChangesNothing) {
     Start("[CommSetup]\nconnType=2\n");
     ASSERT_TRUE(WaitConnected());
-    Setup([&](Connection::CommSetupDlg& dialog) {
+    RunSetupDialog([&](Connection::CommSetupDlg& dialog) {
         PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
         EXPECT_EQ(Host(&dialog), "");
         EXPECT_TRUE(Radio(&dialog, CommSetupDlgGUI::ID_USB)->GetValue());
@@ -282,7 +282,7 @@ TEST_F(CommSetupTest, DeviceOnAnotherNetworkIsListedAndCancelInTheListReturnsNot
             PressOk(dialog);
         }
     });
-    Setup([&](Connection::CommSetupDlg& dialog) {
+    RunSetupDialog([&](Connection::CommSetupDlg& dialog) {
         PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
         EXPECT_EQ(shown, 1);
         EXPECT_EQ(Host(&dialog), "192.168.1.99") << "Cancel in the list changed the host";
@@ -310,7 +310,7 @@ TEST_F(CommSetupTest, DetectWithThePortTakenShowsTheErrorAndKeepsTheDialog) {
     inet_pton(AF_INET, "192.168.1.10", &taken.sin_addr);
     ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&taken), sizeof taken), 0);
     DialogDriver<DiscoverIPResultsDlg> results([](DiscoverIPResultsDlg&) { ADD_FAILURE() << "results shown"; });
-    Setup([&](Connection::CommSetupDlg& dialog) {
+    RunSetupDialog([&](Connection::CommSetupDlg& dialog) {
         // Through the program's own exception hook, as a click reaches it.
         ClickButton(dialog, CommSetupDlgGUI::ID_DETECT);
         EXPECT_TRUE(dialog.IsModal());
@@ -370,7 +370,7 @@ TEST_F(CommSetupTest, DetectCanBeCancelledWhileItSearches) {
     std::chrono::steady_clock::time_point pressed{};
     double endedMs = -1;
     DialogDriver<DiscoverIPResultsDlg> results([](DiscoverIPResultsDlg&) { ADD_FAILURE() << "results shown"; });
-    Setup([&](Connection::CommSetupDlg& dialog) {
+    RunSetupDialog([&](Connection::CommSetupDlg& dialog) {
         dialog.CallAfter([&] { LookAndCancel(labels, pressed, ""); });
         PressButton(dialog, CommSetupDlgGUI::ID_DETECT);
         endedMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - pressed).count();

@@ -36,8 +36,10 @@ USBLibusbDevice::USBLibusbDevice(libusb_context* context, libusb_device_handle* 
 // and waited for first. One that never comes back is left allocated, with its
 // handle and context, rather than freed under the library's feet.
 USBLibusbDevice::~USBLibusbDevice() {
-    const bool drained = Drain(read_) & Drain(write_);
-    if (!drained)
+    // Both are drained, whatever the first gives.
+    const bool readDrained = Drain(read_);
+    const bool writeDrained = Drain(write_);
+    if (!readDrained || !writeDrained)
         return;
     libusb_free_transfer(read_.transfer);
     libusb_free_transfer(write_.transfer);
