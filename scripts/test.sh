@@ -4,7 +4,7 @@
 # Everything is built under AddressSanitizer with UndefinedBehaviorSanitizer
 # too (build-asan/: the window, its dialogs, printing and help included), and
 # the device side (core, simulator, command-line tool, unit and simulator
-# tests) under ThreadSanitizer (build-tsan/). Any sanitizer report fails the
+# tests) under ThreadSanitizer (build-tsan/), both with clang. Any sanitizer report fails the
 # run, also one from a simulator, tool or window a test starts.
 # VEMO_SANITIZERS=0 leaves the two sanitizer builds out.
 #
