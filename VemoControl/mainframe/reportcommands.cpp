@@ -39,8 +39,13 @@ std::unique_ptr<Report::Document> MainFrame::BuildReport() const {
 }
 
 void MainFrame::SaveReportPdf(const wxString& path) {
-    if (std::unique_ptr<Report::Document> report = BuildReport())
-        SaveReportPdf(std::move(report), ReportPdfMetadata(*report), path);
+    std::unique_ptr<Report::Document> report = BuildReport();
+    if (!report)
+        return;
+    // Taken before the report moves on: the order in which a call's arguments
+    // are made is the compiler's choice.
+    const PdfMetadata metadata = ReportPdfMetadata(*report);
+    SaveReportPdf(std::move(report), metadata, path);
 }
 
 // What the PDF says of the device, taken with the report: the device may be

@@ -26,6 +26,18 @@ constexpr size_t kMegabyte = 1024 * 1024;
 constexpr int64_t kDestroyLimitMs = 2 * 3000 + 1000;
 constexpr long kMemoryLimitBytes = 64 * 1024 * 1024;
 
+// GCC names a sanitizer build with a macro, clang as a feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VEMO_UNDER_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VEMO_UNDER_SANITIZER 1
+#endif
+#endif
+#ifndef VEMO_UNDER_SANITIZER
+#define VEMO_UNDER_SANITIZER 0
+#endif
+
 std::unique_ptr<TeskProtocol> Open(const HostilePeer& peer) {
     return std::make_unique<TeskProtocol>(std::make_unique<Connection::SocketConn>("127.0.0.1", peer.Port()));
 }
@@ -198,7 +210,7 @@ TEST_P(Hostile, SurvivesStaysSmallAndEndsInTime) {
         growth = memory.Growth();
     }
     EXPECT_LT(destroyMs, kDestroyLimitMs);
-#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+#if !VEMO_UNDER_SANITIZER
     // A sanitizer's shadow memory and quarantine of freed blocks say nothing
     // about what the program itself holds.
     EXPECT_LT(growth, kMemoryLimitBytes);
