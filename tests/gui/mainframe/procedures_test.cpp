@@ -68,6 +68,19 @@ protected:
         return std::stol(answer.substr(3));
     }
     bool OkShown(wxDialog& dialog) { return dialog.FindWindow(wxID_OK)->IsShown(); }
+    // A background measurement from the menu, run to its end; then `answer`
+    // ends the dialog. The result the dialog showed.
+    BackgroundResult MeasureBackground(int timeoutMs, const std::function<void(BkgMeasProgressDlg&)>& answer) {
+        BackgroundResult shown;
+        DialogDriver<BkgMeasProgressDlg> driver([&](BkgMeasProgressDlg& dialog) {
+            ASSERT_TRUE(PumpUntil([&] { return OkShown(dialog); }, timeoutMs)) << "measurement did not complete";
+            shown = dialog.Result();
+            answer(dialog);
+        });
+        Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
+        EXPECT_TRUE(driver.Ran());
+        return shown;
+    }
 };
 
 // The device takes backgrounds up to 100 cps only, and a window test cannot
@@ -121,14 +134,9 @@ TEST_F(ProceduresTest, ADeclinedBackgroundIsInTheHistoryAndNothingIsWritten) {
     StartSim(kBackgroundSim);
     OpenFrame();
     ASSERT_TRUE(WaitConnected(15000));
-    BackgroundResult shown;
-    DialogDriver<BkgMeasProgressDlg> driver([&](BkgMeasProgressDlg& dialog) {
-        ASSERT_TRUE(PumpUntil([&] { return OkShown(dialog); }, 20000)) << "measurement did not complete";
-        shown = dialog.Result();
-        PressButton(dialog, wxID_CANCEL);
-    });
-    Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
-    ASSERT_TRUE(driver.Ran());
+    const BackgroundResult shown =
+        MeasureBackground(20000, [](BkgMeasProgressDlg& dialog) { PressButton(dialog, wxID_CANCEL); });
+    ASSERT_FALSE(HasFailure()) << "the measurement did not run to its end";
     EXPECT_EQ(catcher_->Messages().size(), 1u) << "only the question before the measurement";
     EXPECT_EQ(Param("BKGCHA"), 0);
     const std::vector<Lab::QcEntry> history = History();
@@ -149,14 +157,8 @@ TEST_F(ProceduresTest, ABackgroundTheDeviceTakesIsStoredThroughOk) {
               "--param", "BKGCHA=0", "--param", "BKGCHB=0"});
     OpenFrame();
     ASSERT_TRUE(WaitConnected(15000));
-    BackgroundResult shown;
-    DialogDriver<BkgMeasProgressDlg> driver([&](BkgMeasProgressDlg& dialog) {
-        ASSERT_TRUE(PumpUntil([&] { return OkShown(dialog); }, 150000)) << "measurement did not complete";
-        shown = dialog.Result();
-        PressOk(dialog);
-    });
-    Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
-    ASSERT_TRUE(driver.Ran());
+    const BackgroundResult shown = MeasureBackground(150000, [](BkgMeasProgressDlg& dialog) { PressOk(dialog); });
+    ASSERT_FALSE(HasFailure()) << "the measurement did not run to its end";
     EXPECT_EQ(catcher_->Messages().size(), 1u)
         << "only the question before the measurement: " << testing::PrintToString(catcher_->Messages());
     ASSERT_LT(shown.rate[0], 100.0);
@@ -182,16 +184,12 @@ TEST_F(ProceduresTest, OkAfterTheDeviceHasGoneIsToldAndRecorded) {
     StartSim(kBackgroundSim);
     OpenFrame();
     ASSERT_TRUE(WaitConnected(15000));
-    BackgroundResult shown;
-    DialogDriver<BkgMeasProgressDlg> driver([&](BkgMeasProgressDlg& dialog) {
-        ASSERT_TRUE(PumpUntil([&] { return OkShown(dialog); }, 20000)) << "measurement did not complete";
-        shown = dialog.Result();
+    const BackgroundResult shown = MeasureBackground(20000, [&](BkgMeasProgressDlg& dialog) {
         sim_->Kill();
         ASSERT_TRUE(WaitDisconnected(15000));
         PressOk(dialog);
     });
-    Command(MainFrameGUI::ID_BACKGROUND_MEASUREMENT);
-    ASSERT_TRUE(driver.Ran());
+    ASSERT_FALSE(HasFailure()) << "the measurement did not run to its end";
     const std::string gone = "The device is no longer connected: the background was not stored.";
     ASSERT_FALSE(catcher_->Messages().empty());
     EXPECT_EQ(catcher_->Messages().back(), gone);
