@@ -249,15 +249,26 @@ TEST_F(DiscoveryNetworkTest, OneAdapterPassKeepsTheAnswersInOrderOfArrival) {
     EXPECT_EQ(results[2].mac, "3E:91:5B:00:01:02");
 }
 
-TEST_F(DiscoveryNetworkTest, PortInUseOnTheOnlyAdapterIsReported) {
-    Build(1);
-    NetnsScope inHost(network_->Host());
+// Another program's socket on the discovery port of one adapter's address;
+// -1 when it could not be bound.
+int HoldDiscoveryPort(const char* address) {
     const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in taken{};
     taken.sin_family = AF_INET;
     taken.sin_port = htons(kDiscoveryPort);
-    taken.sin_addr.s_addr = Address("192.168.1.10");
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&taken), sizeof taken), 0);
+    taken.sin_addr.s_addr = Address(address);
+    if (bind(holder, reinterpret_cast<sockaddr*>(&taken), sizeof taken) != 0) {
+        close(holder);
+        return -1;
+    }
+    return holder;
+}
+
+TEST_F(DiscoveryNetworkTest, PortInUseOnTheOnlyAdapterIsReported) {
+    Build(1);
+    NetnsScope inHost(network_->Host());
+    const int holder = HoldDiscoveryPort("192.168.1.10");
+    ASSERT_GE(holder, 0) << "the port could not be taken first";
     LogCapture log;
     std::vector<DiscoverResult> results;
     try {
@@ -280,12 +291,8 @@ TEST_F(DiscoveryNetworkTest, PortInUseOnOneAdapterKeepsTheOthersAnswers) {
     Build(2);
     StartResponder({});
     NetnsScope inHost(network_->Host());
-    const int holder = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    sockaddr_in taken{};
-    taken.sin_family = AF_INET;
-    taken.sin_port = htons(kDiscoveryPort);
-    taken.sin_addr.s_addr = Address("192.168.1.11");
-    ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&taken), sizeof taken), 0);
+    const int holder = HoldDiscoveryPort("192.168.1.11");
+    ASSERT_GE(holder, 0) << "the port could not be taken first";
     std::vector<DiscoveryFailure> failures;
     const std::vector<DiscoverResult> results = DiscoverDevices("Vemo", nullptr, &failures);
     ASSERT_EQ(results.size(), 1u);
